@@ -1,0 +1,23 @@
+// Where the emulated handheld keeps its state on the host: one device folder,
+// $QUORIX_DEVICE or else $XDG_DATA_HOME/quorix/device (~/.local/share/quorix/device).
+// It holds registry.db, objectstore.db, fs/ (the device file system) and run/
+// (runtime state of running programs, mode 0700).
+#pragma once
+
+#include <filesystem>
+
+namespace quorix {
+
+// The device folder of this process, created with its standard layout on first use.
+// Read once per process; tests that need another device start another process or
+// call ResetDeviceFolderForTesting before any other use of the layer.
+const std::filesystem::path& DeviceFolder();
+
+// Sub-folders of the device folder, created on first use.
+std::filesystem::path DeviceFileSystemRoot();  // fs/
+std::filesystem::path DeviceRunFolder();       // run/, mode 0700
+
+// Forgets the cached folder so the next DeviceFolder() reads QUORIX_DEVICE again.
+void ResetDeviceFolderForTesting();
+
+}  // namespace quorix
