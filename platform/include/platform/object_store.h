@@ -1,0 +1,124 @@
+// The object store's property databases (appointments, contacts, tasks,
+// categories), kept in the device folder's objectstore.db. The find tool only
+// opens, seeks and reads; creating databases and writing or deleting records
+// is for the device tool and tests.
+//
+// A database is a list of records with 32-bit object ids; a record is a list of
+// property values kept in the order they were written. A database holds at most
+// 65,535 records.
+#pragma once
+
+#include "platform/errors.h"
+#include "platform/types.h"
+
+// ---- property values -------------------------------------------------------
+constexpr WORD CEVT_I2 = 2;
+constexpr WORD CEVT_UI2 = 18;
+constexpr WORD CEVT_I4 = 3;
+constexpr WORD CEVT_UI4 = 19;
+constexpr WORD CEVT_LPWSTR = 31;
+constexpr WORD CEVT_FILETIME = 64;
+constexpr WORD CEVT_BLOB = 65;
+constexpr WORD CEVT_BOOL = 11;
+constexpr WORD CEVT_R8 = 5;
+
+constexpr CEPROPID MakePropertyId(WORD number, WORD type) { return (static_cast<CEPROPID>(number) << 16) | type; }
+constexpr WORD TypeFromPropertyId(CEPROPID id) { return static_cast<WORD>(id & 0xFFFF); }
+
+struct CEBLOB {
+  DWORD dwCount;
+  BYTE* lpb;
+};
+
+union CEVALUNION {
+  SHORT iVal;
+  USHORT uiVal;
+  LONG lVal;
+  ULONG ulVal;
+  FILETIME filetime;
+  LPWSTR lpwstr;
+  CEBLOB blob;
+  BOOL boolVal;
+  double dblVal;
+};
+
+constexpr WORD CEDB_PROPNOTFOUND = 0x0100;
+constexpr WORD CEDB_PROPDELETE = 0x0200;
+
+struct CEPROPVAL {
+  CEPROPID propid;
+  WORD wLenData;
+  WORD wFlags;
+  CEVALUNION val;
+};
+
+// ---- databases ---------------------------------------------------------------
+constexpr DWORD CEDB_AUTOINCREMENT = 0x00000001;
+constexpr DWORD CEDB_ALLOWREALLOC = 0x00000001;
+
+constexpr DWORD CEDB_SEEK_CEOID = 0x00000001;
+constexpr DWORD CEDB_SEEK_BEGINNING = 0x00000002;
+constexpr DWORD CEDB_SEEK_END = 0x00000004;
+constexpr DWORD CEDB_SEEK_CURRENT = 0x00000008;
+
+constexpr DWORD CEDB_MAXDBASENAMELEN = 32;
+constexpr DWORD CEDB_MAXSORTORDER = 4;
+
+struct SORTORDERSPEC {
+  CEPROPID propid;
+  DWORD dwFlags;
+};
+
+struct CEDBASEINFO {
+  DWORD dwFlags;
+  WCHAR szDbaseName[CEDB_MAXDBASENAMELEN];
+  DWORD dwDbaseType;
+  WORD wNumRecords;
+  WORD wNumSortOrder;
+  DWORD dwSize;
+  FILETIME ftLastModified;
+  SORTORDERSPEC rgSortSpecs[CEDB_MAXSORTORDER];
+};
+
+struct CERECORDINFO {
+  CEOID oidParent;
+};
+
+constexpr WORD OBJTYPE_INVALID = 0;
+constexpr WORD OBJTYPE_FILE = 1;
+constexpr WORD OBJTYPE_DIRECTORY = 2;
+constexpr WORD OBJTYPE_DATABASE = 3;
+constexpr WORD OBJTYPE_RECORD = 4;
+
+struct CEOIDINFO {
+  WORD wObjType;
+  WORD wPad;
+  union {
+    CEDBASEINFO infDatabase;
+    CERECORDINFO infRecord;
+  };
+};
+
+// Opens by name when *oid is 0 (and stores the database's id there), else by id.
+// Returns INVALID_HANDLE_VALUE on failure. Close with CloseHandle.
+HANDLE CeOpenDatabase(CEOID* oid, LPCWSTR name, CEPROPID sortProperty, DWORD flags, HWND notifyWindow);
+// The object id of the record now current, or 0.
+CEOID CeSeekDatabase(HANDLE database, DWORD seekType, DWORD value, DWORD* index);
+// Reads the current record. With CEDB_ALLOWREALLOC and *buffer null the store
+// allocates the buffer on the local heap (the caller frees it with LocalFree).
+// With a null id list every property is returned. Returns the record's id, or 0.
+CEOID CeReadRecordProps(HANDLE database, DWORD flags, WORD* propertyCount, CEPROPID* propertyIds, BYTE** buffer,
+                        DWORD* bufferSize);
+// As CeReadRecordProps for the listed ids; a too-small buffer fails with
+// ERROR_INSUFFICIENT_BUFFER and reports the size needed in *bufferSize.
+CEOID CeReadRecordPropsEx(HANDLE database, DWORD flags, WORD* propertyCount, CEPROPID* propertyIds, BYTE** buffer,
+                          DWORD* bufferSize, HANDLE heap);
+BOOL CeOidGetInfo(CEOID oid, CEOIDINFO* info);
+
+// ---- for the device tool and tests -----------------------------------------
+CEOID CeCreateDatabase(LPCWSTR name, DWORD type, WORD sortOrderCount, SORTORDERSPEC* sortOrders);
+BOOL CeDeleteDatabase(CEOID database);
+// Record id 0 adds a new record; otherwise the listed properties replace or join
+// those of that record. Returns the record's id, or 0.
+CEOID CeWriteRecordProps(HANDLE database, CEOID record, WORD propertyCount, CEPROPVAL* values);
+BOOL CeDeleteRecord(HANDLE database, CEOID record);
