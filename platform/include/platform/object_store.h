@@ -8,6 +8,8 @@
 // 65,535 records.
 #pragma once
 
+#include <memory>
+
 #include "platform/errors.h"
 #include "platform/types.h"
 
@@ -80,6 +82,15 @@ struct CEDBASEINFO {
   SORTORDERSPEC rgSortSpecs[CEDB_MAXSORTORDER];
 };
 
+// Which members of a CEDBASEINFO are valid.
+constexpr DWORD CEDB_VALIDNAME = 0x0001;
+constexpr DWORD CEDB_VALIDTYPE = 0x0002;
+constexpr DWORD CEDB_VALIDSORTSPEC = 0x0004;
+constexpr DWORD CEDB_VALIDMODTIME = 0x0008;
+
+// Creating a database whose name is taken.
+constexpr DWORD ERROR_DUP_NAME = 52;
+
 struct CERECORDINFO {
   CEOID oidParent;
 };
@@ -115,6 +126,12 @@ CEOID CeReadRecordPropsEx(HANDLE database, DWORD flags, WORD* propertyCount, CEP
                           DWORD* bufferSize, HANDLE heap);
 BOOL CeOidGetInfo(CEOID oid, CEOIDINFO* info);
 
+// Lists the databases of the store: those of the given type, or all for type 0.
+// CeFindNextDatabase returns their object ids one by one in the order they were
+// created, then 0 with ERROR_NO_MORE_ITEMS. Close with CloseHandle.
+HANDLE CeFindFirstDatabase(DWORD databaseType);
+CEOID CeFindNextDatabase(HANDLE enumeration);
+
 // ---- for the device tool and tests -----------------------------------------
 CEOID CeCreateDatabase(LPCWSTR name, DWORD type, WORD sortOrderCount, SORTORDERSPEC* sortOrders);
 BOOL CeDeleteDatabase(CEOID database);
@@ -122,3 +139,30 @@ BOOL CeDeleteDatabase(CEOID database);
 // those of that record. Returns the record's id, or 0.
 CEOID CeWriteRecordProps(HANDLE database, CEOID record, WORD propertyCount, CEPROPVAL* values);
 BOOL CeDeleteRecord(HANDLE database, CEOID record);
+
+namespace quorix {
+
+// For the device tool and data generators: while a batch lives, every object
+// store write of this process joins one transaction, so that adding thousands
+// of records costs one commit. Each write stays all or nothing on its own;
+// Commit makes them all visible to other processes at once, and a batch
+// destroyed without Commit takes them all back. Other processes cannot write
+// the store while a batch is open.
+class ObjectStoreBatch {
+ public:
+  ObjectStoreBatch();
+  ~ObjectStoreBatch();
+  ObjectStoreBatch(const ObjectStoreBatch&) = delete;
+  ObjectStoreBatch& operator=(const ObjectStoreBatch&) = delete;
+
+  // False (with the last error set) when the batch could not be started or
+  // committed; the batch's writes are then gone.
+  bool ok() const;
+  bool Commit();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace quorix

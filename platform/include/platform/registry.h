@@ -7,6 +7,9 @@
 #include "platform/errors.h"
 #include "platform/types.h"
 
+// A key deleted while a handle to it was still open.
+constexpr DWORD ERROR_KEY_DELETED = 1018;
+
 using REGSAM = DWORD;
 using PHKEY = HKEY*;
 

@@ -1,0 +1,45 @@
+// The LevelCache of a search worker: one SearchLevel per search text seen since
+// the last find, each holding the items that match its text, and UpdateLevels,
+// which brings the cache up to a new text. A text that extends the last level
+// re-tests only that level's hits; a text that lost its prefix drops levels and,
+// if nothing is left, scans the whole store again. A one-character first level
+// is scanned only for a find.
+//
+// The cache reaches the items of its kind only through MatcherOps, which each
+// worker binds to its own store (a record database, or the notes worker's file
+// list), so the same update rule serves every kind.
+#pragma once
+
+#include <vector>
+
+#include "find/records/record_hit.h"
+#include "platform/wide_string.h"
+
+struct SearchLevel {
+  WideString text;       // case-folded unless match case is on
+  bool scanned = false;  // the hits are complete for the text
+  RecordHitList hits;    // in store order
+};
+
+// Oldest level first. After each update that was not stopped, every level's text
+// is a prefix of the next one's and the last level's text is the latest text.
+using LevelCache = std::vector<SearchLevel>;
+
+// The three operations through which a LevelCache tests the items of its kind.
+class MatcherOps {
+ public:
+  virtual ~MatcherOps() = default;
+  // Marks the level scanned, refreshes what the kind's test depends on (the
+  // category names of the record kinds), then does what Scan does.
+  virtual void ScanFresh(SearchLevel& level) = 0;
+  // Tests every item against the level's text and appends a hit per match, in
+  // store order. Leaves the scanned mark alone.
+  virtual void Scan(SearchLevel& level) = 0;
+  // Whether the item of an earlier hit still matches a longer text.
+  virtual bool Recheck(const WideString& text, const RecordHit& hit) = 0;
+};
+
+// Brings the cache up to text; final is set for a find. Returns early, leaving
+// the level being built possibly incomplete, whenever SearchCancelled is found
+// set at one of its checks.
+void UpdateLevels(LevelCache& cache, MatcherOps& ops, const WideString& text, bool final);

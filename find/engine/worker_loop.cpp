@@ -1,0 +1,68 @@
+// The request loop shared by the search workers.
+#include "find/engine/worker_loop.h"
+
+#include "find/engine/engine_messages.h"
+#include "find/engine/search_cancelled.h"
+#include "find/records/text_match.h"
+#include "find/settings/find_options.h"
+#include "platform/kernel.h"
+
+namespace {
+
+// The worker's own copy of a request's text, case-folded unless match case is
+// on. The request itself belongs to the coordinator.
+WideString SearchTextOf(LPARAM lParam) {
+  WideString text(WideView(reinterpret_cast<LPCWSTR>(lParam)));
+  if (GlobalFindOptions().searchCase == 0) CaseFold(text);
+  return text;
+}
+
+void Reply(const WorkerContext& context, UINT message) {
+  PostThreadMessageW(context.coordinatorThreadId, message, static_cast<WPARAM>(context.index), 0);
+}
+
+// Posts the final level's hits as one group: the display mutex keeps the hits of
+// two workers from interleaving in the list.
+void PostFinalLevel(WorkerContext& context, const SearchLevel& level, HANDLE store, CEOID storeId) {
+  const DWORD waited = WaitForSingleObject(context.displayMutex, INFINITE);
+  if (waited == WAIT_OBJECT_0 && !IsSearchCancelled() && context.postHits)
+    context.postHits(level, context, store, storeId);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) ReleaseMutex(context.displayMutex);
+}
+
+void ServeFind(WorkerContext& context, MatcherOps& ops, HANDLE store, CEOID storeId, const WideString& text) {
+  LevelCache& cache = context.slot->cache;
+  UpdateLevels(cache, ops, text, true);
+  if (!IsSearchCancelled() && !cache.empty()) {
+    context.searchText = text;
+    if (!cache.back().hits.empty()) PostFinalLevel(context, cache.back(), store, storeId);
+  }
+  cache.clear();
+  context.searchText.clear();
+}
+
+}  // namespace
+
+void ServeWorkerRequests(WorkerContext& context, MatcherOps& ops, HANDLE store, CEOID storeId) {
+  MSG msg{};
+  PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // creates the thread's queue
+  SetEvent(context.slot->control.ready.Get());
+
+  while (GetMessageW(&msg, nullptr, 0, 0) == 1) {
+    switch (msg.message) {
+      case WM_WORKER_PREPARE:
+        UpdateLevels(context.slot->cache, ops, SearchTextOf(msg.lParam), false);
+        Reply(context, WM_WORKER_PREPARED);
+        break;
+      case WM_WORKER_FIND:
+        ServeFind(context, ops, store, storeId, SearchTextOf(msg.lParam));
+        Reply(context, WM_WORKER_FOUND);
+        break;
+      case WM_WORKER_RESET:
+        context.slot->cache.clear();
+        break;
+      default:
+        break;
+    }
+  }
+}

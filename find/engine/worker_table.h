@@ -1,0 +1,26 @@
+// The fixed table of the four search workers: for each index its name, record
+// store, kind label, use of categories, thread procedure, result builder and hit
+// poster. The coordinator takes a table when it starts, so that another set of
+// thread procedures can stand in for the standard ones.
+#pragma once
+
+#include <array>
+
+#include "find/engine/engine_messages.h"
+#include "find/engine/worker_context.h"
+#include "platform/kernel.h"
+
+struct WorkerTableEntry {
+  LPCWSTR name;       // the thread's name, e.g. "QF_NotesThread"
+  LPCWSTR storeName;  // record database name; empty for the notes
+  UINT labelId;       // string id of the kind label in the resource library
+  bool usesCategories;
+  LPTHREAD_START_ROUTINE procedure;
+  BuildResultProc buildResult;  // null where the kind has none
+  PostHitsProc postHits;        // null where the kind posts nothing yet
+};
+
+using WorkerTable = std::array<WorkerTableEntry, WorkerCount>;
+
+// The standard table, in index order: notes, appointments, contacts, tasks.
+const WorkerTable& StandardWorkerTable();

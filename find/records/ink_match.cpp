@@ -1,0 +1,28 @@
+// MatchInkText: the ink converter's text of a note or notes blob, searched with
+// the matchers' case rule.
+#include "find/records/ink_match.h"
+
+#include <memory>
+
+#include "find/records/text_match.h"
+#include "find/settings/find_options.h"
+#include "platform/heap.h"
+#include "platform/ink.h"
+
+namespace {
+
+struct TaskMemFreeDeleter {
+  void operator()(WCHAR* text) const { CoTaskMemFree(text); }
+};
+
+}  // namespace
+
+bool MatchInkText(const BYTE* data, DWORD byteCount, WideStringView searchText) {
+  LPWSTR converted = nullptr;
+  InkToString(byteCount, data, &converted);
+  std::unique_ptr<WCHAR, TaskMemFreeDeleter> text(converted);
+  if (!text) return false;
+  WideStringView view = WideView(text.get());
+  if (GlobalFindOptions().searchCase != 0) return view.find(searchText) != WideStringView::npos;
+  return CaseFolded(view).find(searchText) != WideString::npos;
+}

@@ -1,0 +1,51 @@
+// Whether a record of the appointments, contacts or tasks database contains the
+// search text: the matcher behind the record workers' scans and re-tests. One
+// matcher serves the three databases: it walks every property of a record and
+// tests the ones it knows (44 text properties, the categories, the notes), so a
+// property a kind never stores simply never occurs.
+//
+// The matchers read the process find options (search type, match case) and poll
+// the stop flag between records, between values and between tests; a stopped
+// match reports no match and frees what it holds.
+#pragma once
+
+#include <atomic>
+
+#include "find/records/category_table.h"
+#include "find/records/record_hit.h"
+#include "platform/object_store.h"
+#include "platform/wide_string.h"
+
+// What the matchers and the result builders need from the worker calling them.
+struct RecordSearchContext {
+  // The worker's category names; null skips the category test.
+  const CategoryTable* categories = nullptr;
+  // The engine's stop flag (non-zero: give up); null never stops.
+  const std::atomic<int>* searchCancelled = nullptr;
+
+  bool Cancelled() const { return searchCancelled && searchCancelled->load(std::memory_order_relaxed) != 0; }
+};
+
+// How a text property takes part in the search.
+enum class TextPropertyRule {
+  NotSearched,   // not one of the 44 searched ids
+  MatchAndGoOn,  // subject, location: a match still lets the walk go on
+  MatchAndStop,  // every other searched id: a match ends the walk
+};
+TextPropertyRule RuleForTextProperty(CEPROPID id);
+
+// Reads the current record (moving past it in an auto-advance database) and
+// tests it. True when it matches; then hit.recordId and hit.matchFlags are set.
+// hit.recurring receives the record's Recurring value when the walk meets it;
+// callers pass a hit whose recurring field is 0.
+bool MatchRecord(const RecordSearchContext& context, HANDLE database, WideStringView searchText, RecordHit& hit);
+
+// Tests every record of the database, in store order, appending one hit per match.
+// True when the list holds any hit afterwards; false at once when stopped (the
+// hits collected so far stay in the list).
+bool ScanDatabase(const RecordSearchContext& context, HANDLE database, CEOID databaseId, WideStringView searchText,
+                  RecordHitList& hits);
+
+// True when the record still matches (a longer) search text.
+bool RetestRecord(const RecordSearchContext& context, HANDLE database, CEOID databaseId, CEOID recordId,
+                  WideStringView searchText);

@@ -1,0 +1,80 @@
+// Opening, counting, positioning on and reading the records of the property databases.
+#include "find/records/record_store.h"
+
+#include "platform/kernel.h"
+
+LPCWSTR DatabaseName(DatabaseKind kind) {
+  switch (kind) {
+    case DatabaseKind::Appointments:
+      return AppointmentsDatabaseName;
+    case DatabaseKind::Contacts:
+      return ContactsDatabaseName;
+    case DatabaseKind::Tasks:
+      return TasksDatabaseName;
+  }
+  return nullptr;
+}
+
+DatabaseHandle& DatabaseHandle::operator=(DatabaseHandle&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.Release();
+  }
+  return *this;
+}
+
+HANDLE DatabaseHandle::Release() {
+  HANDLE handle = handle_;
+  handle_ = INVALID_HANDLE_VALUE;
+  return handle;
+}
+
+void DatabaseHandle::Close() {
+  if (IsOpen()) CloseHandle(handle_);
+  handle_ = INVALID_HANDLE_VALUE;
+}
+
+DatabaseHandle OpenDatabase(DatabaseKind kind, CEPROPID sortProperty, bool autoAdvance, CEOID* databaseId) {
+  LPCWSTR name = DatabaseName(kind);
+  if (!name) return DatabaseHandle();
+  return OpenDatabaseByName(name, sortProperty, autoAdvance, databaseId);
+}
+
+DatabaseHandle OpenDatabaseByName(LPCWSTR name, CEPROPID sortProperty, bool autoAdvance, CEOID* databaseId) {
+  CEOID opened = 0;
+  HANDLE handle = CeOpenDatabase(&opened, name, sortProperty, autoAdvance ? CEDB_AUTOINCREMENT : 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return DatabaseHandle();
+  DatabaseHandle database(handle);
+  DWORD index = 0;
+  CeSeekDatabase(handle, CEDB_SEEK_BEGINNING, 0, &index);
+  if (databaseId) *databaseId = opened;
+  return database;
+}
+
+WORD RecordCount(CEOID databaseId) {
+  CEOIDINFO info{};
+  if (!CeOidGetInfo(databaseId, &info) || info.wObjType != OBJTYPE_DATABASE) return 0;
+  return info.infDatabase.wNumRecords;
+}
+
+bool SeekRecord(HANDLE database, CEOID recordId) {
+  if (IsMissingDatabase(database)) return false;
+  DWORD index = 0;
+  CeSeekDatabase(database, CEDB_SEEK_BEGINNING, 0, &index);
+  return recordId != 0 && CeSeekDatabase(database, CEDB_SEEK_CEOID, recordId, &index) == recordId;
+}
+
+CurrentRecord ReadCurrentRecord(HANDLE database) {
+  CurrentRecord record;
+  if (IsMissingDatabase(database)) return record;
+  WORD count = 0;
+  BYTE* buffer = nullptr;
+  DWORD size = 0;
+  CEOID id = CeReadRecordProps(database, CEDB_ALLOWREALLOC, &count, nullptr, &buffer, &size);
+  LocalPtr<BYTE> owned(buffer);
+  if (id == 0 || !owned) return record;
+  record.id = id;
+  record.count = count;
+  record.buffer = std::move(owned);
+  return record;
+}

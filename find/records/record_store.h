@@ -1,0 +1,92 @@
+// Access to the PIM property databases (appointments, contacts, tasks): naming
+// and opening them, counting, positioning on and reading records. The find tool
+// only reads; it never writes, deletes or creates records.
+//
+// A missing database is a handle of 0 or INVALID_HANDLE_VALUE: every operation
+// here reads nothing from it and reports nothing found.
+//
+// Example: read one record by id.
+//   CEOID databaseId = 0;
+//   DatabaseHandle contacts = OpenDatabase(DatabaseKind::Contacts, 0, false, &databaseId);
+//   if (RecordCount(databaseId) != 0 && SeekRecord(contacts.get(), recordId)) {
+//     CurrentRecord record = ReadCurrentRecord(contacts.get());
+//     for (const CEPROPVAL& value : record.Values()) ...
+//   }
+#pragma once
+
+#include <span>
+
+#include "find/records/local_memory.h"
+#include "platform/object_store.h"
+
+// The record databases, numbered as the search workers and ItemKind 1 to 3.
+enum class DatabaseKind : int { Appointments = 1, Contacts = 2, Tasks = 3 };
+
+inline constexpr LPCWSTR AppointmentsDatabaseName = u"Appointments Database";
+inline constexpr LPCWSTR ContactsDatabaseName = u"Contacts Database";
+inline constexpr LPCWSTR TasksDatabaseName = u"Tasks Database";
+inline constexpr LPCWSTR CategoriesDatabaseName = u"\\Categories Database";
+
+// The name of a record database; null for a kind other than 1 to 3.
+LPCWSTR DatabaseName(DatabaseKind kind);
+
+// True for the two values that stand for a database that is not open.
+inline bool IsMissingDatabase(HANDLE database) { return database == nullptr || database == INVALID_HANDLE_VALUE; }
+
+// Sole owner of an open database handle; closes it with CloseHandle. Holds
+// INVALID_HANDLE_VALUE when the open failed.
+class DatabaseHandle {
+ public:
+  DatabaseHandle() = default;
+  explicit DatabaseHandle(HANDLE handle) : handle_(handle) {}
+  DatabaseHandle(DatabaseHandle&& other) noexcept : handle_(other.Release()) {}
+  DatabaseHandle& operator=(DatabaseHandle&& other) noexcept;
+  DatabaseHandle(const DatabaseHandle&) = delete;
+  DatabaseHandle& operator=(const DatabaseHandle&) = delete;
+  ~DatabaseHandle() { Close(); }
+
+  HANDLE get() const { return handle_; }
+  bool IsOpen() const { return !IsMissingDatabase(handle_); }
+  HANDLE Release();
+  void Close();
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+// Opens the database of a kind and positions on its first record; the database's
+// object id goes to *databaseId. A kind other than 1 to 3 fails at once without
+// touching the store. On failure the handle holds INVALID_HANDLE_VALUE and
+// *databaseId is left as it was. With autoAdvance every read moves on to the
+// next record (CEDB_AUTOINCREMENT).
+DatabaseHandle OpenDatabase(DatabaseKind kind, CEPROPID sortProperty, bool autoAdvance, CEOID* databaseId);
+// The same for a database given by name.
+DatabaseHandle OpenDatabaseByName(LPCWSTR name, CEPROPID sortProperty, bool autoAdvance, CEOID* databaseId);
+
+// The database's record count (16-bit, as the store reports it); 0 when its
+// information cannot be read.
+WORD RecordCount(CEOID databaseId);
+
+// Positions on a record by object id (first on the beginning, then by id). True
+// only when the store lands on that very record.
+bool SeekRecord(HANDLE database, CEOID recordId);
+
+// One record read whole. Strings and blobs the values point at live in the
+// buffer and go with it.
+struct CurrentRecord {
+  CEOID id = 0;
+  WORD count = 0;
+  LocalPtr<BYTE> buffer;
+
+  explicit operator bool() const { return buffer != nullptr; }
+  std::span<const CEPROPVAL> Values() const {
+    return {reinterpret_cast<const CEPROPVAL*>(buffer.get()), buffer ? count : std::size_t{0}};
+  }
+};
+
+// Reads every property of the current record (the store sizes the buffer). A
+// failed read, or one without a buffer, yields an empty CurrentRecord.
+CurrentRecord ReadCurrentRecord(HANDLE database);
+
+// True when a value carries the store's not-found flag: its value is meaningless.
+inline bool IsPropertyNotFound(const CEPROPVAL& value) { return (value.wFlags & CEDB_PROPNOTFOUND) != 0; }

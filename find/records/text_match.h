@@ -1,0 +1,29 @@
+// Text matching as every matcher does it: unless match case is on, both the search
+// text and each text compared with it are mapped one UTF-16 unit at a time through
+// the platform's single-character case mapping, and the test is a plain substring
+// search. Also the two switches the search type gives.
+#pragma once
+
+#include "platform/types.h"
+#include "platform/wide_string.h"
+
+// Maps every unit of text through the platform's single-character case mapping
+// (to lower case). The workers apply it to the search text, the matchers to each
+// text they compare, unless match case is on.
+void CaseFold(WideString& text);
+WideString CaseFolded(WideStringView text);
+
+// True when searchText occurs in text. With SearchCase set (process find options)
+// text is taken as stored; otherwise its case-folded copy is searched, and an empty
+// text never matches. searchText is expected already folded by the caller.
+bool TextContains(WideStringView text, WideStringView searchText);
+
+// What a SearchType value searches: fields for 0 and 1, notes for 0 and 2; any
+// other value searches neither.
+struct SearchSwitches {
+  bool fields = false;
+  bool notes = false;
+};
+SearchSwitches SwitchesForSearchType(DWORD searchType);
+// The switches of the process find options.
+SearchSwitches CurrentSearchSwitches();

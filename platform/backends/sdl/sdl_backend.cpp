@@ -1,0 +1,187 @@
+// The SDL2 display (see sdl_backend.h).
+#include "sdl/sdl_backend.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "display_factories.h"
+#include "platform/screen.h"
+#include "platform/wide_string.h"
+#include "sdl/sdl_keys.h"
+
+namespace quorix::display {
+
+std::unique_ptr<SdlBackend> SdlBackend::Open() {
+  std::unique_ptr<SdlBackend> backend(new SdlBackend());
+  backend->thread_ = std::thread(&SdlBackend::Run, backend.get());
+  std::unique_lock lock(backend->startMutex_);
+  backend->started_.wait(lock, [&] { return backend->startState_ != StartState::Pending; });
+  if (backend->startState_ == StartState::Failed) {
+    lock.unlock();
+    backend->thread_.join();
+    return nullptr;
+  }
+  return backend;
+}
+
+SdlBackend::~SdlBackend() {
+  stopping_ = true;
+  Wake();
+  if (thread_.joinable()) thread_.join();
+}
+
+void SdlBackend::Wake() {
+  if (wakeEvent_ == 0) return;
+  SDL_Event event{};
+  event.type = wakeEvent_;
+  SDL_PushEvent(&event);
+}
+
+void SdlBackend::Present(const FrameView& frame) {
+  {
+    std::lock_guard lock(frameMutex_);
+    pending_.resize(static_cast<std::size_t>(frame.width) * frame.height);
+    for (int row = 0; row < frame.height; ++row)
+      std::memcpy(&pending_[static_cast<std::size_t>(row) * frame.width], frame.pixels + row * frame.stride,
+                  frame.width * sizeof(std::uint32_t));
+    pendingWidth_ = frame.width;
+    pendingHeight_ = frame.height;
+    fresh_ = true;
+  }
+  Wake();
+}
+
+void SdlBackend::Raise() {
+  raise_ = true;
+  Wake();
+}
+
+bool SdlBackend::OpenWindow() {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  wakeEvent_ = SDL_RegisterEvents(1);
+  const ScreenMetrics& screen = DeviceScreenMetrics();
+  // As large as fits in most of the desktop's height, in whole steps of the screen size.
+  int zoom = 1;
+  SDL_DisplayMode desktop;
+  if (SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+    zoom = std::max(1, std::min(4, (desktop.h * 85 / 100) / screen.height));
+  window_ = SDL_CreateWindow("Quorix device", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen.width * zoom,
+                             screen.height * zoom, SDL_WINDOW_RESIZABLE);
+  if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) return false;
+  // The renderer scales the screen to the window and maps mouse positions back.
+  SDL_RenderSetLogicalSize(renderer_, screen.width, screen.height);
+  SDL_StartTextInput();
+  SDL_SetRenderDrawColor(renderer_, 0x40, 0x40, 0x40, 0xFF);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
+  return true;
+}
+
+void SdlBackend::CloseWindow() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  SDL_Quit();
+}
+
+void SdlBackend::Run() {
+  bool opened = OpenWindow();
+  {
+    std::lock_guard lock(startMutex_);
+    startState_ = opened ? StartState::Open : StartState::Failed;
+  }
+  started_.notify_all();
+  if (!opened) {
+    CloseWindow();
+    return;
+  }
+  while (!stopping_) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, 250)) {
+      HandleEvent(event);
+      while (SDL_PollEvent(&event)) HandleEvent(event);
+    }
+    if (raise_.exchange(false)) SDL_RaiseWindow(window_);
+    ShowPendingFrame();
+  }
+  CloseWindow();
+}
+
+void SdlBackend::ShowPendingFrame() {
+  std::lock_guard lock(frameMutex_);
+  if (!fresh_) return;
+  fresh_ = false;
+  if (!texture_ || textureWidth_ != pendingWidth_ || textureHeight_ != pendingHeight_) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, pendingWidth_,
+                                 pendingHeight_);
+    textureWidth_ = pendingWidth_;
+    textureHeight_ = pendingHeight_;
+  }
+  if (!texture_) return;
+  SDL_UpdateTexture(texture_, nullptr, pending_.data(), pendingWidth_ * static_cast<int>(sizeof(std::uint32_t)));
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlBackend::HandleEvent(const SDL_Event& event) {
+  InputEvent input;
+  switch (event.type) {
+    case SDL_QUIT:
+      input.kind = InputEvent::Kind::CloseRequest;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.button != SDL_BUTTON_LEFT) return;
+      stylusDown_ = event.type == SDL_MOUSEBUTTONDOWN;
+      input.kind = stylusDown_ ? InputEvent::Kind::StylusDown : InputEvent::Kind::StylusUp;
+      input.point = POINT{event.button.x, event.button.y};
+      break;
+    case SDL_MOUSEMOTION:
+      if (!stylusDown_) return;
+      input.kind = InputEvent::Kind::StylusMove;
+      input.point = POINT{event.motion.x, event.motion.y};
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      MappedKey mapped = MapSdlKey(event.key.keysym.sym, event.key.keysym.mod);
+      if (mapped.virtualKey == 0) return;
+      input.kind = event.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+      input.key = mapped.virtualKey;
+      input.textFollows = mapped.producesText;
+      break;
+    }
+    case SDL_TEXTINPUT:
+      for (char16_t unit : Utf8ToWide(event.text.text)) {
+        InputEvent character;
+        character.kind = InputEvent::Kind::Character;
+        character.character = unit;
+        Inject(character);
+      }
+      return;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        std::lock_guard lock(frameMutex_);
+        fresh_ = !pending_.empty();
+      }
+      return;
+    default:
+      return;
+  }
+  Inject(input);
+}
+
+std::unique_ptr<DisplayBackend> MakeSdlBackend() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!x11 || !*x11) && (!wayland || !*wayland)) return nullptr;
+  return SdlBackend::Open();
+}
+
+}  // namespace quorix::display

@@ -1,0 +1,17 @@
+// How keys of the host keyboard map to the handheld's virtual keys.
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/types.h"
+
+namespace quorix::display {
+
+struct MappedKey {
+  UINT virtualKey;    // 0: the key has no virtual key of the handheld
+  bool producesText;  // its character arrives through SDL's text input
+};
+
+MappedKey MapSdlKey(SDL_Keycode key, Uint16 modifiers);
+
+}  // namespace quorix::display

@@ -1,0 +1,150 @@
+// Mapping device paths onto fs/ of the device folder, case-insensitively and
+// without ever leaving it.
+#include "platform/device_paths.h"
+
+#include <system_error>
+#include <vector>
+
+#include "files/name_fold.h"
+#include "platform/device_folder.h"
+#include "platform/errors.h"
+
+namespace quorix {
+namespace {
+
+constexpr std::size_t kMaxPathUnits = MAX_PATH - 1;
+
+bool IsSeparator(WCHAR unit) { return unit == u'\\' || unit == u'/'; }
+
+std::vector<WideStringView> SplitComponents(WideStringView path) {
+  std::vector<WideStringView> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    WideStringView part = path.substr(start, end - start);
+    if (!part.empty() && part != u".") parts.push_back(part);
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool IsWithin(const std::filesystem::path& path, const std::filesystem::path& root) {
+  auto p = path.begin();
+  for (auto r = root.begin(); r != root.end(); ++r, ++p) {
+    if (p == path.end() || *p != *r) return false;
+  }
+  return true;
+}
+
+// The root as the host sees it with every link resolved, so that resolved
+// targets can be compared with it.
+std::optional<std::filesystem::path> CanonicalRoot() {
+  std::error_code error;
+  auto root = std::filesystem::canonical(DeviceFileSystemRoot(), error);
+  if (error) return std::nullopt;
+  return root;
+}
+
+// The existing entry of folder whose name equals name case-insensitively; an
+// exact spelling wins, otherwise the first match in name order, so the choice
+// does not depend on the order the host lists a folder.
+std::optional<std::string> FindEntry(const std::filesystem::path& folder, const std::string& name, WideStringView wideName) {
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(folder / name, error))) return name;
+  const WideString wanted = FoldName(wideName);
+  std::optional<std::string> best;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::string candidate = it->path().filename().string();
+    if (FoldName(Utf8ToWide(candidate)) == wanted && (!best || candidate < *best)) best = candidate;
+  }
+  return best;
+}
+
+}  // namespace
+
+bool IsValidDeviceName(WideStringView name) {
+  if (name.empty()) return false;
+  for (WCHAR unit : name) {
+    if (unit < 0x20) return false;
+    switch (unit) {
+      case u'<': case u'>': case u':': case u'"': case u'|': case u'*': case u'?': case u'\\': case u'/':
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+bool DeviceNamesEqual(WideStringView a, WideStringView b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (CharUpperUnit(a[i]) != CharUpperUnit(b[i])) return false;
+  }
+  return true;
+}
+
+std::optional<std::filesystem::path> HostPathForDevicePath(WideStringView devicePath) {
+  if (devicePath.size() > kMaxPathUnits) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return std::nullopt;
+  }
+  const auto parts = SplitComponents(devicePath);
+  for (WideStringView part : parts) {
+    if (part == u"..") {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return std::nullopt;
+    }
+    if (!IsValidDeviceName(part)) {
+      SetLastError(ERROR_INVALID_NAME);
+      return std::nullopt;
+    }
+  }
+  const auto root = CanonicalRoot();
+  if (!root) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return std::nullopt;
+  }
+
+  std::filesystem::path host = *root;
+  bool existing = true;
+  for (WideStringView part : parts) {
+    std::string name = WideToUtf8(part);
+    if (existing) {
+      if (auto found = FindEntry(host, name, part)) {
+        host /= *found;
+        std::error_code error;
+        if (std::filesystem::symlink_status(host, error).type() == std::filesystem::file_type::symlink) {
+          // A link is followed only when everything it leads to stays on the device.
+          auto target = std::filesystem::canonical(host, error);
+          if (error || !IsWithin(target, *root)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return std::nullopt;
+          }
+        }
+        continue;
+      }
+      existing = false;
+    }
+    host /= name;
+  }
+  return host;
+}
+
+std::optional<WideString> DevicePathForHostPath(const std::filesystem::path& hostPath) {
+  const auto root = CanonicalRoot();
+  if (!root) return std::nullopt;
+  std::error_code error;
+  auto resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(hostPath), error);
+  if (error || !IsWithin(resolved, *root)) return std::nullopt;
+  WideString device;
+  for (const auto& part : resolved.lexically_relative(*root)) {
+    if (part == ".") continue;
+    device += u'\\';
+    device += Utf8ToWide(part.string());
+  }
+  return device.empty() ? WideString(u"\\") : device;
+}
+
+}  // namespace quorix

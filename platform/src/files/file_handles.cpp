@@ -1,0 +1,209 @@
+// Open files: CreateFileW and the calls on a file handle. A handle owns its host
+// descriptor and its sharing claim; closing it (CloseHandle) releases both.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <utility>
+
+#include "files/file_info.h"
+#include "files/file_sharing.h"
+#include "kernel/handle_table.h"
+#include "platform/device_paths.h"
+#include "platform/files.h"
+
+namespace quorix::files {
+namespace {
+
+class FileObject : public kernel::KernelObject {
+ public:
+  FileObject(int fd, DWORD access, std::unique_ptr<ShareClaim> claim) : fd_(fd), access_(access), claim_(std::move(claim)) {}
+  ~FileObject() override {
+    claim_.reset();
+    ::close(fd_);
+  }
+  int fd() const { return fd_; }
+  bool CanRead() const { return access_ & GENERIC_READ; }
+  bool CanWrite() const { return access_ & GENERIC_WRITE; }
+
+ private:
+  int fd_;
+  DWORD access_;
+  std::unique_ptr<ShareClaim> claim_;
+};
+
+// A descriptor that is closed unless it is handed on.
+class ScopedFd {
+ public:
+  explicit ScopedFd(int fd) : fd_(fd) {}
+  ~ScopedFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+template <class Result>
+Result Fail(DWORD error, Result result) {
+  SetLastError(error);
+  return result;
+}
+
+std::shared_ptr<FileObject> FileOf(HANDLE handle) {
+  auto file = kernel::LookupHandleOf<FileObject>(handle);
+  if (!file) SetLastError(ERROR_INVALID_HANDLE);
+  return file;
+}
+
+int OpenFlags(DWORD access, DWORD disposition) {
+  int flags = O_CLOEXEC;
+  if ((access & GENERIC_READ) && (access & GENERIC_WRITE)) {
+    flags |= O_RDWR;
+  } else if (access & GENERIC_WRITE) {
+    flags |= O_WRONLY;
+  } else {
+    flags |= O_RDONLY;
+  }
+  switch (disposition) {
+    case CREATE_NEW:
+      flags |= O_CREAT | O_EXCL;
+      break;
+    case CREATE_ALWAYS:
+    case OPEN_ALWAYS:
+      flags |= O_CREAT;
+      break;
+    default:
+      break;
+  }
+  return flags;
+}
+
+}  // namespace
+}  // namespace quorix::files
+
+using namespace quorix::files;
+
+HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, SECURITY_ATTRIBUTES*, DWORD creationDisposition,
+                   DWORD, HANDLE) {
+  if (!fileName || creationDisposition < CREATE_NEW || creationDisposition > TRUNCATE_EXISTING ||
+      (creationDisposition == TRUNCATE_EXISTING && !(desiredAccess & GENERIC_WRITE))) {
+    return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+  }
+  auto host = quorix::HostPathForDevicePath(WideView(fileName));
+  if (!host) return INVALID_HANDLE_VALUE;
+
+  struct stat before {};
+  const bool existed = ::stat(host->c_str(), &before) == 0;
+  if (existed && S_ISDIR(before.st_mode)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+  if (!existed) {
+    struct stat parent {};
+    if (::stat(host->parent_path().c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode)) {
+      return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
+    }
+    if (creationDisposition == OPEN_EXISTING || creationDisposition == TRUNCATE_EXISTING) {
+      return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
+    }
+  } else if (creationDisposition == CREATE_NEW) {
+    return Fail(ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
+  }
+
+  ScopedFd fd(::open(host->c_str(), OpenFlags(desiredAccess, creationDisposition), 0644));
+  if (fd.get() < 0) {
+    const int error = errno;
+    return Fail(error == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(error), INVALID_HANDLE_VALUE);
+  }
+  // Sharing is settled before anything changes the file's content.
+  auto claim = ClaimSharing(fd.get(), desiredAccess, shareMode);
+  if (!claim) return INVALID_HANDLE_VALUE;
+  if (existed && (creationDisposition == CREATE_ALWAYS || creationDisposition == TRUNCATE_EXISTING)) {
+    const int result = (desiredAccess & GENERIC_WRITE) ? ::ftruncate(fd.get(), 0) : ::truncate(host->c_str(), 0);
+    if (result != 0) return Fail(ErrorFromErrno(errno), INVALID_HANDLE_VALUE);
+  }
+  HANDLE handle = quorix::kernel::RegisterHandle(std::make_shared<FileObject>(fd.release(), desiredAccess, std::move(claim)));
+  const bool reportsExisting = existed && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS);
+  SetLastError(reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return handle;
+}
+
+BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, DWORD* bytesRead, OVERLAPPED* overlapped) {
+  if (bytesRead) *bytesRead = 0;
+  auto file = FileOf(handle);
+  if (!file) return FALSE;
+  if (overlapped || (!buffer && bytesToRead)) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+  if (!file->CanRead()) return Fail(ERROR_ACCESS_DENIED, FALSE);
+  DWORD done = 0;
+  while (done < bytesToRead) {
+    const ssize_t got = ::read(file->fd(), static_cast<BYTE*>(buffer) + done, bytesToRead - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return Fail(ERROR_READ_FAULT, FALSE);
+    if (got == 0) break;
+    done += static_cast<DWORD>(got);
+  }
+  if (bytesRead) *bytesRead = done;
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, DWORD* bytesWritten, OVERLAPPED* overlapped) {
+  if (bytesWritten) *bytesWritten = 0;
+  auto file = FileOf(handle);
+  if (!file) return FALSE;
+  if (overlapped || (!buffer && bytesToWrite)) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+  if (!file->CanWrite()) return Fail(ERROR_ACCESS_DENIED, FALSE);
+  DWORD done = 0;
+  while (done < bytesToWrite) {
+    const ssize_t put = ::write(file->fd(), static_cast<const BYTE*>(buffer) + done, bytesToWrite - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return Fail(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT, FALSE);
+    done += static_cast<DWORD>(put);
+  }
+  if (bytesWritten) *bytesWritten = done;
+  return TRUE;
+}
+
+DWORD GetFileSize(HANDLE handle, DWORD* sizeHigh) {
+  auto file = FileOf(handle);
+  if (!file) return INVALID_FILE_SIZE;
+  struct stat info {};
+  if (::fstat(file->fd(), &info) != 0) return Fail(ErrorFromErrno(errno), INVALID_FILE_SIZE);
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (sizeHigh) *sizeHigh = static_cast<DWORD>(size >> 32);
+  SetLastError(ERROR_SUCCESS);  // a size whose low part is all ones is told apart from a failure this way
+  return static_cast<DWORD>(size);
+}
+
+DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DWORD moveMethod) {
+  auto file = FileOf(handle);
+  if (!file) return INVALID_SET_FILE_POINTER;
+  const int whence = moveMethod == FILE_BEGIN ? SEEK_SET : moveMethod == FILE_CURRENT ? SEEK_CUR : moveMethod == FILE_END ? SEEK_END : -1;
+  if (whence < 0) return Fail(ERROR_INVALID_PARAMETER, INVALID_SET_FILE_POINTER);
+  const std::int64_t offset = distanceHigh ? (static_cast<std::int64_t>(*distanceHigh) << 32) | static_cast<DWORD>(distance)
+                                           : static_cast<std::int64_t>(distance);
+  const off_t at = ::lseek(file->fd(), offset, whence);
+  if (at < 0) return Fail(ERROR_NEGATIVE_SEEK, INVALID_SET_FILE_POINTER);
+  if (distanceHigh) *distanceHigh = static_cast<LONG>(static_cast<std::uint64_t>(at) >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(at);
+}
+
+BOOL SetEndOfFile(HANDLE handle) {
+  auto file = FileOf(handle);
+  if (!file) return FALSE;
+  if (!file->CanWrite()) return Fail(ERROR_ACCESS_DENIED, FALSE);
+  const off_t at = ::lseek(file->fd(), 0, SEEK_CUR);
+  if (at < 0 || ::ftruncate(file->fd(), at) != 0) return Fail(ErrorFromErrno(errno), FALSE);
+  return TRUE;
+}
+
+BOOL FlushFileBuffers(HANDLE handle) {
+  auto file = FileOf(handle);
+  if (!file) return FALSE;
+  if (::fsync(file->fd()) != 0 && errno != EINVAL) return Fail(ERROR_WRITE_FAULT, FALSE);
+  return TRUE;
+}

@@ -1,0 +1,150 @@
+// The process's table of open host files and their locks.
+#include "files/file_sharing.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <mutex>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace quorix::files {
+namespace {
+
+struct FileId {
+  dev_t device;
+  ino_t inode;
+  auto operator<=>(const FileId&) const = default;
+};
+
+struct Opening {
+  DWORD access;
+  DWORD share;
+};
+
+enum class Lock { None = 0, Shared = 1, Exclusive = 2 };
+
+// A handle opened for neither reading nor writing takes no part in sharing.
+bool TakesPart(const Opening& opening) { return opening.access & (GENERIC_READ | GENERIC_WRITE); }
+
+Lock LockFor(const Opening& opening) {
+  if (!TakesPart(opening)) return Lock::None;
+  if ((opening.access & GENERIC_WRITE) || !(opening.share & FILE_SHARE_READ)) return Lock::Exclusive;
+  if (!(opening.share & FILE_SHARE_WRITE)) return Lock::Shared;
+  return Lock::None;
+}
+
+bool Compatible(const Opening& held, const Opening& wanted) {
+  auto allows = [](const Opening& a, const Opening& b) {
+    if ((b.access & GENERIC_READ) && !(a.share & FILE_SHARE_READ)) return false;
+    if ((b.access & GENERIC_WRITE) && !(a.share & FILE_SHARE_WRITE)) return false;
+    return true;
+  };
+  return !TakesPart(held) || !TakesPart(wanted) || (allows(held, wanted) && allows(wanted, held));
+}
+
+// Everything this process has open of one host file. The lock lives on a
+// descriptor of its own, so it outlasts any single handle.
+struct OpenFile {
+  int lockFd = -1;
+  Lock lock = Lock::None;
+  std::vector<const Opening*> openings;
+};
+
+class SharingTable {
+ public:
+  bool Claim(const FileId& id, int fd, const Opening* opening) {
+    std::lock_guard guard(mutex_);
+    OpenFile& file = files_[id];
+    for (const Opening* held : file.openings) {
+      if (!Compatible(*held, *opening)) return Abandon(id, file);
+    }
+    const Lock needed = std::max(file.lock, LockFor(*opening));
+    if (needed != file.lock) {
+      // A file this process cannot read gets no lock: the rules then hold only
+      // within the process.
+      if (file.lockFd < 0) file.lockFd = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+      if (file.lockFd >= 0) {
+        if (::flock(file.lockFd, (needed == Lock::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) return Abandon(id, file);
+        file.lock = needed;
+      }
+    }
+    file.openings.push_back(opening);
+    return true;
+  }
+
+  void Release(const FileId& id, const Opening* opening) {
+    std::lock_guard guard(mutex_);
+    auto it = files_.find(id);
+    if (it == files_.end()) return;
+    OpenFile& file = it->second;
+    std::erase(file.openings, opening);
+    if (file.openings.empty()) {
+      if (file.lockFd >= 0) ::close(file.lockFd);  // closing drops the lock
+      files_.erase(it);
+      return;
+    }
+    Lock needed = Lock::None;
+    for (const Opening* held : file.openings) needed = std::max(needed, LockFor(*held));
+    if (needed == file.lock || file.lockFd < 0) return;
+    // Weakening never waits: from exclusive to shared, or letting go.
+    ::flock(file.lockFd, needed == Lock::Shared ? LOCK_SH | LOCK_NB : LOCK_UN);
+    file.lock = needed;
+  }
+
+ private:
+  bool Abandon(const FileId& id, OpenFile& file) {
+    if (file.openings.empty()) {
+      if (file.lockFd >= 0) ::close(file.lockFd);
+      files_.erase(id);
+    }
+    return false;
+  }
+
+  std::mutex mutex_;
+  std::map<FileId, OpenFile> files_;
+};
+
+SharingTable& TheTable() {
+  static SharingTable* table = new SharingTable;  // handles may close during exit
+  return *table;
+}
+
+class Claim : public ShareClaim {
+ public:
+  Claim(FileId id, Opening opening) : id_(id), opening_(opening) {}
+  ~Claim() override {
+    if (claimed_) TheTable().Release(id_, &opening_);
+  }
+  bool Take(int fd) { return claimed_ = TheTable().Claim(id_, fd, &opening_); }
+
+ private:
+  FileId id_;
+  Opening opening_;
+  bool claimed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ShareClaim> ClaimSharing(int fd, DWORD access, DWORD share) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  auto claim = std::make_unique<Claim>(FileId{info.st_dev, info.st_ino}, Opening{access, share});
+  if (!claim->Take(fd)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return nullptr;
+  }
+  return claim;
+}
+
+}  // namespace quorix::files

@@ -1,0 +1,65 @@
+// The one handle table of the process. Every object a program reaches through a
+// HANDLE (threads, events, mutexes, processes, and the objects of other areas
+// such as open files, find searches and databases) lives here, so CloseHandle
+// works for every kind and a handle of one kind is never taken for another.
+//
+// An area adds a kind by deriving from KernelObject; its destructor is the close
+// hook: it runs once the last handle to the object is closed and no operation in
+// progress still holds it (lookups hand out shared ownership). Objects that can
+// be waited for derive from WaitableObject (kernel/waitable.h) instead.
+//
+// Example (files area):
+//   class FileObject : public quorix::kernel::KernelObject {
+//     ~FileObject() override { ::close(fd_); }   // closing the handle closes the file
+//     ...
+//   };
+//   HANDLE h = quorix::kernel::RegisterHandle(std::make_shared<FileObject>(fd));
+//   auto file = quorix::kernel::LookupHandleOf<FileObject>(h);   // null: wrong kind or closed
+//   if (!file) { SetLastError(ERROR_INVALID_HANDLE); return FALSE; }
+// and an operation that closes only its own kind (e.g. FindClose):
+//   return quorix::kernel::CloseHandleOf<FindObject>(h) ? TRUE : FALSE;
+#pragma once
+
+#include <memory>
+
+#include "platform/types.h"
+
+namespace quorix::kernel {
+
+class KernelObject {
+ public:
+  KernelObject() = default;
+  KernelObject(const KernelObject&) = delete;
+  KernelObject& operator=(const KernelObject&) = delete;
+  virtual ~KernelObject() = default;
+};
+
+// A new handle for object. The same object may be registered several times
+// (e.g. a named object opened twice); each handle is closed on its own. Handle
+// values are never reused within a process and are never 0, -1
+// (INVALID_HANDLE_VALUE) or -2 (the current-thread pseudo handle).
+HANDLE RegisterHandle(std::shared_ptr<KernelObject> object);
+
+// The object behind a handle, or null (closed, never issued).
+std::shared_ptr<KernelObject> LookupHandle(HANDLE handle);
+
+// The object behind a handle when it is of kind T, else null.
+template <class T>
+std::shared_ptr<T> LookupHandleOf(HANDLE handle) {
+  return std::dynamic_pointer_cast<T>(LookupHandle(handle));
+}
+
+// Removes a handle from the table and returns its object (null when the handle
+// is not open), so that the caller decides where the close hook runs; it runs
+// when the returned pointer is the last reference and goes out of scope.
+std::shared_ptr<KernelObject> UnregisterHandle(HANDLE handle);
+
+// Closes handle only when it refers to an object of kind T; otherwise leaves it
+// open, sets ERROR_INVALID_HANDLE and returns false.
+bool CloseHandleOfKind(HANDLE handle, bool (*isKind)(const KernelObject&));
+template <class T>
+bool CloseHandleOf(HANDLE handle) {
+  return CloseHandleOfKind(handle, [](const KernelObject& object) { return dynamic_cast<const T*>(&object) != nullptr; });
+}
+
+}  // namespace quorix::kernel

@@ -1,0 +1,17 @@
+// The text of one locale item for a locale, with the user's own settings applied
+// when they count: what GetLocaleInfoW returns, and what the date and time
+// formats read their names and pictures from.
+#pragma once
+
+#include <optional>
+
+#include "platform/locale_format.h"
+#include "platform/wide_string.h"
+
+namespace quorix::locale {
+
+// type may carry LOCALE_NOUSEROVERRIDE. Nothing, with the last error set, for an
+// unknown locale (ERROR_INVALID_PARAMETER) or item (ERROR_INVALID_FLAGS).
+std::optional<WideString> LocaleItemText(LCID locale, LCTYPE type);
+
+}  // namespace quorix::locale

@@ -1,0 +1,482 @@
+// The object store calls: database handles in the kernel's handle table, each
+// with its own current position, over the tables of the device's objectstore.db.
+//
+// Reading is the hot path: the find tool reads every record of a database on a
+// full scan. A handle therefore keeps a window of the records at and after its
+// position, fetched with one statement and grown while reading goes on in
+// order. A write by this process drops every window; a seek drops the handle's
+// own; a reader that reaches the end of its window asks SQLite whether another
+// process has committed since, so records added meanwhile are found.
+#include "platform/object_store.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+#include "kernel/handle_table.h"
+#include "objectstore/property_codec.h"
+#include "objectstore/store_tables.h"
+#include "platform/device_folder.h"
+#include "platform/heap.h"
+#include "platform/wide_string.h"
+
+namespace quorix::objectstore {
+namespace {
+
+constexpr std::int64_t kAtEnd = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kFirstWindow = 8;
+constexpr std::int64_t kLargestWindow = 1024;
+
+// The object store of one device, shared by all handles opened on it.
+struct Store {
+  explicit Store(const std::filesystem::path& file) : tables(file) {}
+  std::mutex mutex;
+  StoreTables tables;
+  std::uint64_t writes = 0;  // writes made through this process, under mutex
+};
+
+std::shared_ptr<Store> CurrentStore() {
+  static std::mutex mutex;
+  static std::shared_ptr<Store> store;
+  std::lock_guard lock(mutex);
+  auto file = DeviceFolder() / "objectstore.db";
+  if (!store || store->tables.database().file() != file) store = std::make_shared<Store>(file);
+  return store;
+}
+
+class DatabaseObject : public kernel::KernelObject {
+ public:
+  DatabaseObject(std::shared_ptr<Store> store, CEOID database, bool autoIncrement)
+      : store_(std::move(store)), database_(database), autoIncrement_(autoIncrement) {}
+
+  Store& store() { return *store_; }
+  CEOID database() const { return database_; }
+  bool autoIncrement() const { return autoIncrement_; }
+
+  // The record at the position, or null at the end. Caller holds the store's mutex.
+  const RecordRow* Current() {
+    if (windowWrites_ != store_->writes || !WindowCovers(cursor_)) Refill();
+    const RecordRow* row = InWindow();
+    if (!row && windowDataVersion_ != store_->tables.database().DataVersion()) {
+      Refill();
+      row = InWindow();
+    }
+    return row;
+  }
+  void MoveTo(CEOID record) {
+    cursor_ = record;
+    window_.clear();
+    windowToEnd_ = false;
+    windowSize_ = kFirstWindow;  // a jump starts small: lookups by id read one record
+  }
+  void MovePast(CEOID record) { cursor_ = static_cast<std::int64_t>(record) + 1; }
+  // The record at the position, for relative seeks; 0 at the end.
+  CEOID CurrentId() {
+    const RecordRow* row = Current();
+    return row ? row->oid : 0;
+  }
+
+ private:
+  bool WindowCovers(std::int64_t at) const {
+    if (at < windowFirst_) return false;
+    return windowToEnd_ || (!window_.empty() && at <= window_.back().oid);
+  }
+  const RecordRow* InWindow() const {
+    auto it = std::lower_bound(window_.begin(), window_.end(), cursor_,
+                               [](const RecordRow& row, std::int64_t oid) { return row.oid < oid; });
+    return it == window_.end() ? nullptr : &*it;
+  }
+  void Refill() {
+    // Reading on past the window means a scan: fetch more at once next time.
+    if (!window_.empty() && cursor_ > window_.back().oid) windowSize_ = std::min(windowSize_ * 2, kLargestWindow);
+    auto& tables = store_->tables;
+    // The version is taken in the same snapshot as the records, so a commit
+    // landing in between is never mistaken for one already seen.
+    window_ = tables.database().Read([&] {
+      windowDataVersion_ = tables.database().DataVersion();
+      return tables.RecordsFrom(database_, cursor_, windowSize_);
+    });
+    windowFirst_ = cursor_;
+    windowToEnd_ = static_cast<std::int64_t>(window_.size()) < windowSize_;
+    windowWrites_ = store_->writes;
+  }
+
+  std::shared_ptr<Store> store_;
+  CEOID database_;
+  bool autoIncrement_;
+  std::int64_t cursor_ = 0;  // the position: the first record whose id is at least this
+  std::vector<RecordRow> window_;
+  std::int64_t windowFirst_ = 0;
+  bool windowToEnd_ = false;
+  std::int64_t windowSize_ = kFirstWindow;
+  std::uint64_t windowWrites_ = std::numeric_limits<std::uint64_t>::max();
+  std::int64_t windowDataVersion_ = -1;
+};
+
+// Runs one call, turning store failures into the platform's codes; failure
+// returns onError.
+template <class Result, class Body>
+Result Guarded(Result onError, Body&& body) {
+  try {
+    return body();
+  } catch (const sqlite::SqliteError& error) {
+    SetLastError(sqlite::TranslateSqliteError(error));
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  return onError;
+}
+
+template <class Result>
+Result Fail(DWORD error, Result result) {
+  SetLastError(error);
+  return result;
+}
+
+// One call on an open database handle, under its store's lock.
+template <class Result, class Body>
+Result WithDatabase(HANDLE handle, Result onError, Body&& body) {
+  auto database = kernel::LookupHandleOf<DatabaseObject>(handle);
+  if (!database) return Fail(ERROR_INVALID_HANDLE, onError);
+  return Guarded(onError, [&] {
+    std::lock_guard lock(database->store().mutex);
+    return body(*database, database->store().tables);
+  });
+}
+
+CEOID ReadRecord(HANDLE handle, DWORD flags, WORD* propertyCount, CEPROPID* propertyIds, BYTE** buffer, DWORD* bufferSize) {
+  if (!propertyCount || !buffer || !bufferSize || (propertyIds && *propertyCount == 0)) {
+    return Fail(ERROR_INVALID_PARAMETER, CEOID{0});
+  }
+  return WithDatabase(handle, CEOID{0}, [&](DatabaseObject& database, StoreTables&) -> CEOID {
+    const RecordRow* row = database.Current();
+    if (!row) return Fail(ERROR_NO_MORE_ITEMS, CEOID{0});
+    auto stored = DecodeRecord(row->encoded);
+    if (!stored) return Fail(ERROR_INVALID_DATA, CEOID{0});
+    const bool all = propertyIds == nullptr;
+    ReadLayout layout(*stored, std::span<const CEPROPID>(propertyIds, all ? 0 : *propertyCount), all);
+    if (layout.count() > std::numeric_limits<WORD>::max()) return Fail(ERROR_INVALID_DATA, CEOID{0});
+    const DWORD needed = layout.bytesNeeded();
+
+    if (flags & CEDB_ALLOWREALLOC) {
+      if (!*buffer) {
+        auto* fresh = static_cast<BYTE*>(LocalAlloc(LPTR, needed));
+        if (!fresh) return CEOID{0};
+        *buffer = fresh;
+        *bufferSize = needed;
+      } else if (*bufferSize < needed || LocalSize(*buffer) < needed) {
+        auto* grown = static_cast<BYTE*>(LocalReAlloc(*buffer, needed, LMEM_MOVEABLE));
+        if (!grown) return CEOID{0};
+        *buffer = grown;
+        *bufferSize = needed;
+      }
+    } else if (!*buffer || *bufferSize < needed) {
+      *bufferSize = needed;
+      return Fail(ERROR_INSUFFICIENT_BUFFER, CEOID{0});
+    }
+
+    layout.Fill(*buffer);
+    *propertyCount = static_cast<WORD>(layout.count());
+    const CEOID oid = row->oid;
+    if (database.autoIncrement()) database.MovePast(oid);
+    return oid;
+  });
+}
+
+void CopyName(WideStringView name, WCHAR (&out)[CEDB_MAXDBASENAMELEN]) {
+  std::size_t units = std::min<std::size_t>(name.size(), CEDB_MAXDBASENAMELEN - 1);
+  std::memcpy(out, name.data(), units * sizeof(WCHAR));
+  out[units] = 0;
+}
+
+void FillDatabaseInfo(const DatabaseRow& row, CEOIDINFO& info) {
+  info.wObjType = OBJTYPE_DATABASE;
+  CEDBASEINFO& db = info.infDatabase;
+  db.dwFlags = CEDB_VALIDNAME | CEDB_VALIDTYPE | CEDB_VALIDSORTSPEC | CEDB_VALIDMODTIME;
+  CopyName(row.name, db.szDbaseName);
+  db.dwDbaseType = row.type;
+  db.wNumRecords = static_cast<WORD>(std::min<std::int64_t>(row.records, kMaxRecords));
+  db.wNumSortOrder = static_cast<WORD>(row.sortOrders.size());
+  db.dwSize = static_cast<DWORD>(std::min<std::int64_t>(row.bytes, std::numeric_limits<DWORD>::max()));
+  db.ftLastModified = FILETIME{static_cast<DWORD>(row.modified), static_cast<DWORD>(row.modified >> 32)};
+  for (std::size_t i = 0; i < row.sortOrders.size() && i < CEDB_MAXSORTORDER; ++i) db.rgSortSpecs[i] = row.sortOrders[i];
+}
+
+}  // namespace
+}  // namespace quorix::objectstore
+
+using namespace quorix::objectstore;
+namespace kernel = quorix::kernel;
+
+HANDLE CeOpenDatabase(CEOID* oid, LPCWSTR name, CEPROPID, DWORD flags, HWND) {
+  if (!oid || (*oid == 0 && WideLength(name) == 0)) return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+  return Guarded(INVALID_HANDLE_VALUE, [&]() -> HANDLE {
+    auto store = CurrentStore();
+    std::optional<DatabaseRow> row;
+    {
+      std::lock_guard lock(store->mutex);
+      auto& tables = store->tables;
+      row = tables.database().Read([&] { return *oid ? tables.FindDatabase(*oid) : tables.FindDatabaseByName(WideView(name)); });
+    }
+    if (!row) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
+    *oid = row->oid;
+    // The sort property is accepted, but records always come in the order they
+    // were added, whatever sort orders the database declares.
+    return kernel::RegisterHandle(std::make_shared<DatabaseObject>(store, row->oid, (flags & CEDB_AUTOINCREMENT) != 0));
+  });
+}
+
+CEOID CeSeekDatabase(HANDLE handle, DWORD seekType, DWORD value, DWORD* index) {
+  return WithDatabase(handle, CEOID{0}, [&](DatabaseObject& database, StoreTables& tables) -> CEOID {
+    const CEOID db = database.database();
+    std::optional<CEOID> target;
+    switch (seekType) {
+      case CEDB_SEEK_CEOID:
+        target = tables.database().Read([&]() -> std::optional<CEOID> {
+          if (tables.ParentOf(value) != db) return std::nullopt;
+          return value;
+        });
+        break;
+      case CEDB_SEEK_BEGINNING:
+        target = tables.database().Read([&] { return tables.RecordAt(db, value); });
+        break;
+      case CEDB_SEEK_CURRENT:
+      case CEDB_SEEK_END: {
+        const CEOID current = database.CurrentId();
+        target = tables.database().Read([&]() -> std::optional<CEOID> {
+          const auto offset = static_cast<std::int64_t>(static_cast<LONG>(value));
+          if (seekType == CEDB_SEEK_END) {
+            auto count = tables.FindDatabase(db);
+            if (!count) return std::nullopt;
+            return tables.RecordAt(db, count->records - 1 - (offset < 0 ? -offset : offset));
+          }
+          if (!current) return std::nullopt;
+          return tables.RecordAt(db, tables.IndexOf(db, current) + offset);
+        });
+        break;
+      }
+      default:
+        return Fail(ERROR_NOT_SUPPORTED, CEOID{0});
+    }
+    if (!target) return Fail(ERROR_NOT_FOUND, CEOID{0});
+    database.MoveTo(*target);
+    if (index) *index = static_cast<DWORD>(tables.database().Read([&] { return tables.IndexOf(db, *target); }));
+    return *target;
+  });
+}
+
+CEOID CeReadRecordProps(HANDLE database, DWORD flags, WORD* propertyCount, CEPROPID* propertyIds, BYTE** buffer,
+                        DWORD* bufferSize) {
+  return ReadRecord(database, flags, propertyCount, propertyIds, buffer, bufferSize);
+}
+
+CEOID CeReadRecordPropsEx(HANDLE database, DWORD flags, WORD* propertyCount, CEPROPID* propertyIds, BYTE** buffer,
+                          DWORD* bufferSize, HANDLE) {
+  // The heap argument names another heap for CEDB_ALLOWREALLOC; every buffer
+  // here lives on the local heap.
+  return ReadRecord(database, flags, propertyCount, propertyIds, buffer, bufferSize);
+}
+
+BOOL CeOidGetInfo(CEOID oid, CEOIDINFO* info) {
+  if (!oid || !info) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+  return Guarded(FALSE, [&]() -> BOOL {
+    auto store = CurrentStore();
+    std::lock_guard lock(store->mutex);
+    auto& tables = store->tables;
+    return tables.database().Read([&]() -> BOOL {
+      std::memset(info, 0, sizeof *info);
+      if (auto row = tables.FindDatabase(oid)) {
+        FillDatabaseInfo(*row, *info);
+        return TRUE;
+      }
+      if (auto parent = tables.ParentOf(oid)) {
+        info->wObjType = OBJTYPE_RECORD;
+        info->infRecord.oidParent = *parent;
+        return TRUE;
+      }
+      return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    });
+  });
+}
+
+namespace quorix::objectstore {
+namespace {
+
+class DatabaseList : public kernel::KernelObject {
+ public:
+  explicit DatabaseList(std::vector<CEOID> ids) : ids_(std::move(ids)) {}
+  CEOID Next() { return next_ < ids_.size() ? ids_[next_++] : 0; }
+
+ private:
+  std::vector<CEOID> ids_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
+}  // namespace quorix::objectstore
+
+HANDLE CeFindFirstDatabase(DWORD databaseType) {
+  return Guarded(INVALID_HANDLE_VALUE, [&]() -> HANDLE {
+    auto store = CurrentStore();
+    std::vector<CEOID> ids;
+    {
+      std::lock_guard lock(store->mutex);
+      auto& tables = store->tables;
+      for (const auto& row : tables.database().Read([&] { return tables.AllDatabases(); })) {
+        if (databaseType == 0 || row.type == databaseType) ids.push_back(row.oid);
+      }
+    }
+    return kernel::RegisterHandle(std::make_shared<DatabaseList>(std::move(ids)));
+  });
+}
+
+CEOID CeFindNextDatabase(HANDLE enumeration) {
+  auto list = kernel::LookupHandleOf<DatabaseList>(enumeration);
+  if (!list) return Fail(ERROR_INVALID_HANDLE, CEOID{0});
+  const CEOID next = list->Next();
+  return next ? next : Fail(ERROR_NO_MORE_ITEMS, CEOID{0});
+}
+
+CEOID CeCreateDatabase(LPCWSTR name, DWORD type, WORD sortOrderCount, SORTORDERSPEC* sortOrders) {
+  const std::size_t length = WideLength(name);
+  if (length == 0 || length >= CEDB_MAXDBASENAMELEN || sortOrderCount > CEDB_MAXSORTORDER || (sortOrderCount && !sortOrders)) {
+    return Fail(ERROR_INVALID_PARAMETER, CEOID{0});
+  }
+  return Guarded(CEOID{0}, [&]() -> CEOID {
+    auto store = CurrentStore();
+    std::lock_guard lock(store->mutex);
+    auto& tables = store->tables;
+    DWORD error = ERROR_SUCCESS;
+    CEOID made = tables.database().Write([&]() -> CEOID {
+      if (tables.FindDatabaseByName(WideView(name))) {
+        error = ERROR_DUP_NAME;
+        return 0;
+      }
+      auto oid = tables.NextObjectId();
+      if (!oid) {
+        error = ERROR_DATABASE_FULL;
+        return 0;
+      }
+      DatabaseRow row;
+      row.oid = *oid;
+      row.name = WideString(WideView(name));
+      row.type = type;
+      row.sortOrders.assign(sortOrders, sortOrders + sortOrderCount);
+      tables.InsertDatabase(row);
+      return *oid;
+    });
+    ++store->writes;
+    return made ? made : Fail(error, CEOID{0});
+  });
+}
+
+BOOL CeDeleteDatabase(CEOID database) {
+  return Guarded(FALSE, [&]() -> BOOL {
+    auto store = CurrentStore();
+    std::lock_guard lock(store->mutex);
+    auto& tables = store->tables;
+    bool deleted = tables.database().Write([&] {
+      if (!tables.FindDatabase(database)) return false;
+      tables.DeleteDatabase(database);
+      return true;
+    });
+    ++store->writes;
+    return deleted ? TRUE : Fail(ERROR_INVALID_PARAMETER, FALSE);
+  });
+}
+
+CEOID CeWriteRecordProps(HANDLE handle, CEOID record, WORD propertyCount, CEPROPVAL* values) {
+  if (propertyCount && !values) return Fail(ERROR_INVALID_PARAMETER, CEOID{0});
+  const std::span<const CEPROPVAL> written(values, propertyCount);
+  if (!ValidateValues(written)) return Fail(ERROR_INVALID_PARAMETER, CEOID{0});
+  return WithDatabase(handle, CEOID{0}, [&](DatabaseObject& database, StoreTables& tables) -> CEOID {
+    const CEOID db = database.database();
+    DWORD error = ERROR_SUCCESS;
+    CEOID result = tables.database().Write([&]() -> CEOID {
+      auto row = tables.FindDatabase(db);
+      if (!row) {
+        error = ERROR_INVALID_HANDLE;
+        return 0;
+      }
+      if (record != 0) {
+        auto existing = tables.FindRecord(db, record);
+        if (!existing) {
+          error = ERROR_INVALID_PARAMETER;
+          return 0;
+        }
+        auto stored = DecodeRecord(existing->encoded);
+        if (!stored) {
+          error = ERROR_INVALID_DATA;
+          return 0;
+        }
+        tables.PutRecord(db, record, MergeRecord(*stored, written), static_cast<std::int64_t>(existing->encoded.size()), false);
+        return record;
+      }
+      if (row->records >= kMaxRecords) {
+        error = ERROR_DATABASE_FULL;
+        return 0;
+      }
+      auto oid = tables.NextObjectId();
+      if (!oid) {
+        error = ERROR_DATABASE_FULL;
+        return 0;
+      }
+      tables.PutRecord(db, *oid, MergeRecord({}, written), 0, true);
+      return *oid;
+    });
+    ++database.store().writes;
+    return result ? result : Fail(error, CEOID{0});
+  });
+}
+
+BOOL CeDeleteRecord(HANDLE handle, CEOID record) {
+  return WithDatabase(handle, FALSE, [&](DatabaseObject& database, StoreTables& tables) -> BOOL {
+    const CEOID db = database.database();
+    bool deleted = tables.database().Write([&] {
+      auto existing = tables.FindRecord(db, record);
+      if (!existing) return false;
+      tables.DeleteRecord(db, record, static_cast<std::int64_t>(existing->encoded.size()));
+      return true;
+    });
+    ++database.store().writes;
+    return deleted ? TRUE : Fail(ERROR_INVALID_PARAMETER, FALSE);
+  });
+}
+
+struct quorix::ObjectStoreBatch::State {
+  std::shared_ptr<Store> store;
+  bool open = false;
+};
+
+quorix::ObjectStoreBatch::ObjectStoreBatch() : state_(std::make_unique<State>()) {
+  state_->open = Guarded(false, [&] {
+    state_->store = CurrentStore();
+    std::lock_guard lock(state_->store->mutex);
+    state_->store->tables.database().BeginBatch();
+    return true;
+  });
+}
+
+quorix::ObjectStoreBatch::~ObjectStoreBatch() {
+  if (state_->open) {
+    std::lock_guard lock(state_->store->mutex);
+    state_->store->tables.database().RollbackBatch();
+    ++state_->store->writes;
+  }
+}
+
+bool quorix::ObjectStoreBatch::ok() const { return state_->open; }
+
+bool quorix::ObjectStoreBatch::Commit() {
+  if (!state_->open) return Fail(ERROR_INVALID_FUNCTION, false);
+  state_->open = false;
+  return Guarded(false, [&] {
+    std::lock_guard lock(state_->store->mutex);
+    ++state_->store->writes;
+    state_->store->tables.database().CommitBatch();
+    return true;
+  });
+}

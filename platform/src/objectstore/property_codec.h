@@ -1,0 +1,60 @@
+// How a record's property values are kept: one byte string per record, the
+// values in the order they were written, each as its 32-bit id followed by its
+// payload (fixed-size integers and times as they are, strings and blobs with a
+// 32-bit length first). The same module lays the values out for a reader: an
+// array of CEPROPVAL followed by every string and blob they point at, in one
+// buffer.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/object_store.h"
+
+namespace quorix::objectstore {
+
+// One stored value, pointing into the encoded record.
+struct StoredProperty {
+  CEPROPID id = 0;
+  std::span<const BYTE> payload;  // fixed-size value, string units (no terminator) or blob bytes
+};
+
+// True for the value types the store can keep.
+bool IsSupportedType(WORD type);
+
+// Checks values a caller wants to write: supported types, no null pointers for
+// non-empty strings and blobs.
+bool ValidateValues(std::span<const CEPROPVAL> values);
+
+// The values of a record; nullopt when the bytes are damaged.
+std::optional<std::vector<StoredProperty>> DecodeRecord(std::span<const BYTE> encoded);
+
+// The record after writing values to it: a value with an id the record has
+// replaces it in place; a new id is appended; a value flagged CEDB_PROPDELETE
+// removes that id.
+std::vector<BYTE> MergeRecord(const std::vector<StoredProperty>& existing, std::span<const CEPROPVAL> values);
+
+// A read's result layout. wanted null means every property in stored order;
+// otherwise one value per wanted id, in that order, with CEDB_PROPNOTFOUND for
+// ids the record lacks.
+class ReadLayout {
+ public:
+  ReadLayout(const std::vector<StoredProperty>& stored, std::span<const CEPROPID> wanted, bool all);
+
+  std::size_t count() const { return picks_.size(); }
+  DWORD bytesNeeded() const { return bytes_; }
+  // Writes the values and their data into buffer, which holds bytesNeeded().
+  void Fill(BYTE* buffer) const;
+
+ private:
+  struct Pick {
+    CEPROPID id;
+    const StoredProperty* property;  // null: not found
+  };
+  std::vector<Pick> picks_;
+  DWORD bytes_ = 0;
+};
+
+}  // namespace quorix::objectstore

@@ -1,0 +1,189 @@
+// SQLite connection, statements and retrying transactions for the device's stores.
+#include "objectstore/sqlite_database.h"
+
+#include "platform/errors.h"
+
+namespace quorix::sqlite {
+namespace {
+
+// How long one wait for another process's lock may take before the attempt is
+// given up and the transaction retried; with the retries a writer waits minutes,
+// far beyond any real transaction of the device's stores.
+constexpr int kBusyTimeoutMs = 5000;
+
+[[noreturn]] void Fail(sqlite3* db, int code) {
+  throw SqliteError(code, db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+}
+
+void Check(sqlite3* db, int code) {
+  if (code != SQLITE_OK) Fail(db, code);
+}
+
+}  // namespace
+
+DWORD TranslateSqliteError(const SqliteError& error) {
+  switch (error.code() & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return ERROR_SHARING_VIOLATION;
+    case SQLITE_NOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case SQLITE_FULL:
+      return ERROR_DISK_FULL;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return ERROR_ACCESS_DENIED;
+    case SQLITE_CANTOPEN:
+      return ERROR_PATH_NOT_FOUND;
+    case SQLITE_IOERR:
+      return ERROR_WRITE_FAULT;
+    default:
+      return ERROR_INVALID_DATA;
+  }
+}
+
+Statement::Statement(sqlite3* db, const char* sql) : db_(db) { Check(db_, sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr)); }
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Statement& Statement::Bind(int index, std::int64_t value) {
+  Check(db_, sqlite3_bind_int64(stmt_, index, value));
+  return *this;
+}
+
+Statement& Statement::Bind(int index, std::string_view text) {
+  Check(db_, sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+  return *this;
+}
+
+Statement& Statement::BindBlob(int index, std::span<const BYTE> bytes) {
+  // A zero-length blob still binds as a blob, not as NULL.
+  static const BYTE kEmpty = 0;
+  Check(db_, sqlite3_bind_blob64(stmt_, index, bytes.empty() ? &kEmpty : bytes.data(), bytes.size(), SQLITE_TRANSIENT));
+  return *this;
+}
+
+bool Statement::Step() {
+  int code = sqlite3_step(stmt_);
+  if (code == SQLITE_ROW) return true;
+  if (code == SQLITE_DONE) return false;
+  SqliteError error(code, sqlite3_errmsg(db_));
+  sqlite3_reset(stmt_);
+  throw error;
+}
+
+void Statement::Reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+std::int64_t Statement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+std::string_view Statement::Text(int column) const {
+  auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string_view();
+}
+
+std::span<const BYTE> Statement::Blob(int column) const {
+  auto* data = static_cast<const BYTE*>(sqlite3_column_blob(stmt_, column));
+  return data ? std::span<const BYTE>(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::span<const BYTE>();
+}
+
+bool Statement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+Database::Database(const std::filesystem::path& file, const char* schema) : file_(file) {
+  int code = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (code != SQLITE_OK) {
+    SqliteError error(code, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    throw error;
+  }
+  try {
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // WAL keeps every committed transaction whole across a crash and lets
+    // readers go on while another process writes. Switching the mode needs a
+    // moment of exclusive access, so it is retried like a transaction.
+    for (int attempt = 0;; ++attempt) {
+      try {
+        Exec("PRAGMA journal_mode=WAL");
+        break;
+      } catch (const SqliteError& error) {
+        if (!error.busy() || attempt >= kMaxAttempts) throw;
+      }
+    }
+    Exec("PRAGMA synchronous=NORMAL");
+    // Reading through a memory map spares a copy of every page a scan touches.
+    Exec("PRAGMA mmap_size=268435456");
+    Write([&] { Exec(schema); });
+  } catch (...) {
+    statements_.clear();
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    throw;
+  }
+}
+
+Database::~Database() {
+  batch_.reset();
+  statements_.clear();
+  sqlite3_close_v2(db_);
+}
+
+Statement& Database::Prepare(const char* sql) {
+  auto& slot = statements_[sql];
+  if (!slot) slot = std::make_unique<Statement>(db_, sql);
+  slot->Reset();
+  return *slot;
+}
+
+std::int64_t Database::DataVersion() {
+  auto& statement = Prepare("PRAGMA data_version");
+  std::int64_t version = statement.Step() ? statement.Int(0) : 0;
+  statement.Reset();
+  return version;
+}
+
+void Database::BeginBatch() {
+  if (batch_) return;
+  for (int attempt = 0;; ++attempt) {
+    try {
+      batch_ = std::make_unique<Transaction>(*this, "BEGIN IMMEDIATE");
+      return;
+    } catch (const SqliteError& error) {
+      if (!error.busy() || attempt >= kMaxAttempts) throw;
+    }
+  }
+}
+
+void Database::CommitBatch() {
+  if (!batch_) return;
+  auto batch = std::move(batch_);
+  batch->Commit();
+}
+
+void Database::RollbackBatch() { batch_.reset(); }
+
+void Database::Exec(const char* sql) { Check(db_, sqlite3_exec(db_, sql, nullptr, nullptr, nullptr)); }
+
+Database::Transaction::Transaction(Database& db, const char* begin) : db_(db) {
+  db_.Exec(begin);
+  open_ = true;
+}
+
+Database::Transaction::~Transaction() {
+  if (!open_) return;
+  for (auto& [sql, statement] : db_.statements_) statement->Reset();
+  sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Database::Transaction::Commit() {
+  // A statement left mid-result would keep the snapshot alive past the commit.
+  for (auto& [sql, statement] : db_.statements_) statement->Reset();
+  db_.Exec("COMMIT");
+  open_ = false;
+}
+
+}  // namespace quorix::sqlite

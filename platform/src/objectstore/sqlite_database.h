@@ -1,0 +1,168 @@
+// A small SQLite connection wrapper shared by the registry and the object store:
+// prepared statements kept for reuse, values bound only as parameters, and
+// transactions that wait for and retry around other processes writing the same
+// file, so that concurrent writers queue up instead of losing work.
+//
+// SQLite failures surface as SqliteError exceptions inside the layer; every
+// public platform entry point catches them and turns them into the platform's
+// error codes (see TranslateSqliteError).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+
+#include "platform/types.h"
+
+namespace quorix::sqlite {
+
+class SqliteError : public std::runtime_error {
+ public:
+  SqliteError(int code, const std::string& what) : std::runtime_error(what), code_(code) {}
+  int code() const { return code_; }
+  bool busy() const { return (code_ & 0xFF) == SQLITE_BUSY || (code_ & 0xFF) == SQLITE_LOCKED; }
+
+ private:
+  int code_;
+};
+
+// The platform error code that best describes a SQLite failure.
+DWORD TranslateSqliteError(const SqliteError& error);
+
+// One prepared statement. Bind* take 1-based parameter numbers as SQLite does;
+// Step() is true while a row is available.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& Bind(int index, std::int64_t value);
+  Statement& Bind(int index, std::string_view text);
+  Statement& BindBlob(int index, std::span<const BYTE> bytes);
+  bool Step();
+  // Makes the statement ready to run again with new parameters.
+  void Reset();
+
+  std::int64_t Int(int column) const;
+  std::string_view Text(int column) const;
+  std::span<const BYTE> Blob(int column) const;
+  bool IsNull(int column) const;
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+class Database {
+ public:
+  // Opens (creating when missing) the file in WAL mode with a busy timeout and
+  // runs schema (idempotent statements) in one write transaction.
+  Database(const std::filesystem::path& file, const char* schema);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  const std::filesystem::path& file() const { return file_; }
+
+  // A cached statement, reset and ready for new bindings.
+  Statement& Prepare(const char* sql);
+
+  // Runs body in one transaction and returns what it returns. A write takes
+  // the write lock at once (BEGIN IMMEDIATE); a read sees one consistent
+  // snapshot. When another process holds the lock the whole body is run again
+  // after waiting, so body must not have effects outside the database before it
+  // returns. An exception from body rolls everything back.
+  template <class Body>
+  auto Write(Body&& body) {
+    return Run("BEGIN IMMEDIATE", std::forward<Body>(body));
+  }
+  template <class Body>
+  auto Read(Body&& body) {
+    return Run("BEGIN", std::forward<Body>(body));
+  }
+
+  // SQLite's count of changes made by other connections, for caches.
+  std::int64_t DataVersion();
+
+  // A batch: one transaction holding the write lock from BeginBatch to
+  // CommitBatch or RollbackBatch. Write and Read bodies run inside it, each
+  // write still all or nothing on its own (a savepoint).
+  void BeginBatch();
+  void CommitBatch();
+  void RollbackBatch();
+  bool inBatch() const { return batch_ != nullptr; }
+
+ private:
+  class Transaction;
+
+  template <class Body>
+  auto Run(const char* begin, Body&& body) {
+    if (batch_) return InBatch(std::forward<Body>(body));
+    for (int attempt = 0;; ++attempt) {
+      try {
+        Transaction transaction(*this, begin);
+        if constexpr (std::is_void_v<decltype(body())>) {
+          body();
+          transaction.Commit();
+          return;
+        } else {
+          auto result = body();
+          transaction.Commit();
+          return result;
+        }
+      } catch (const SqliteError& error) {
+        if (!error.busy() || attempt >= kMaxAttempts) throw;
+      }
+    }
+  }
+
+  template <class Body>
+  auto InBatch(Body&& body) {
+    Exec("SAVEPOINT one_call");
+    try {
+      if constexpr (std::is_void_v<decltype(body())>) {
+        body();
+        Exec("RELEASE one_call");
+        return;
+      } else {
+        auto result = body();
+        Exec("RELEASE one_call");
+        return result;
+      }
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK TO one_call; RELEASE one_call", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+
+  class Transaction {
+   public:
+    Transaction(Database& db, const char* begin);
+    ~Transaction();
+    void Commit();
+
+   private:
+    Database& db_;
+    bool open_ = false;
+  };
+
+  void Exec(const char* sql);
+
+  static constexpr int kMaxAttempts = 50;
+  std::filesystem::path file_;
+  sqlite3* db_ = nullptr;
+  std::unordered_map<const char*, std::unique_ptr<Statement>> statements_;
+  std::unique_ptr<Transaction> batch_;
+};
+
+}  // namespace quorix::sqlite

@@ -1,0 +1,183 @@
+// SQL of the object store. Every statement binds its values as parameters.
+#include "objectstore/store_tables.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "files/name_fold.h"
+
+namespace quorix::objectstore {
+namespace {
+
+// Ids start well above small numbers, so an index or a count mistaken for an
+// object id finds nothing.
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS counter(id INTEGER PRIMARY KEY CHECK (id = 1), next INTEGER NOT NULL);
+INSERT OR IGNORE INTO counter(id, next) VALUES(1, 65537);
+CREATE TABLE IF NOT EXISTS databases(
+  oid INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  folded TEXT NOT NULL UNIQUE,
+  type INTEGER NOT NULL,
+  sort BLOB NOT NULL,
+  records INTEGER NOT NULL,
+  bytes INTEGER NOT NULL,
+  modified INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS records(
+  oid INTEGER PRIMARY KEY,
+  db INTEGER NOT NULL,
+  props BLOB NOT NULL);
+CREATE INDEX IF NOT EXISTS records_by_db ON records(db, oid);
+)sql";
+
+constexpr std::int64_t kMaxObjectId = 0xFFFFFFFFll;
+
+std::int64_t NowAsFileTime() {
+  using namespace std::chrono;
+  constexpr std::int64_t kUnixEpochAsFileTime = 116444736000000000ll;
+  return kUnixEpochAsFileTime + duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100;
+}
+
+std::vector<BYTE> EncodeSortOrders(const std::vector<SORTORDERSPEC>& orders) {
+  std::vector<BYTE> bytes(orders.size() * sizeof(SORTORDERSPEC));
+  if (!orders.empty()) std::memcpy(bytes.data(), orders.data(), bytes.size());
+  return bytes;
+}
+
+std::vector<SORTORDERSPEC> DecodeSortOrders(std::span<const BYTE> bytes) {
+  std::vector<SORTORDERSPEC> orders(bytes.size() / sizeof(SORTORDERSPEC));
+  if (!orders.empty()) std::memcpy(orders.data(), bytes.data(), orders.size() * sizeof(SORTORDERSPEC));
+  return orders;
+}
+
+
+DatabaseRow DatabaseFromRow(const sqlite::Statement& q) {
+  DatabaseRow row;
+  row.oid = static_cast<CEOID>(q.Int(0));
+  row.name = Utf8ToWide(q.Text(1));
+  row.type = static_cast<DWORD>(q.Int(2));
+  row.sortOrders = DecodeSortOrders(q.Blob(3));
+  row.records = q.Int(4);
+  row.bytes = q.Int(5);
+  row.modified = q.Int(6);
+  return row;
+}
+
+RecordRow RecordFromRow(const sqlite::Statement& q) {
+  auto bytes = q.Blob(1);
+  return RecordRow{static_cast<CEOID>(q.Int(0)), std::vector<BYTE>(bytes.begin(), bytes.end())};
+}
+
+}  // namespace
+
+StoreTables::StoreTables(const std::filesystem::path& file) : db_(file, kSchema) {}
+
+std::optional<CEOID> StoreTables::NextObjectId() {
+  auto& q = db_.Prepare("UPDATE counter SET next = next + 1 WHERE id = 1 RETURNING next - 1");
+  if (!q.Step()) return std::nullopt;
+  std::int64_t id = q.Int(0);
+  q.Reset();
+  if (id <= 0 || id > kMaxObjectId) return std::nullopt;
+  return static_cast<CEOID>(id);
+}
+
+std::optional<DatabaseRow> StoreTables::FindDatabase(CEOID oid) {
+  auto& q = db_.Prepare("SELECT oid, name, type, sort, records, bytes, modified FROM databases WHERE oid = ?1");
+  q.Bind(1, static_cast<std::int64_t>(oid));
+  if (!q.Step()) return std::nullopt;
+  return DatabaseFromRow(q);
+}
+
+std::optional<DatabaseRow> StoreTables::FindDatabaseByName(WideStringView name) {
+  auto& q = db_.Prepare("SELECT oid, name, type, sort, records, bytes, modified FROM databases WHERE folded = ?1");
+  q.Bind(1, WideToUtf8(FoldName(name)));
+  if (!q.Step()) return std::nullopt;
+  return DatabaseFromRow(q);
+}
+
+std::vector<DatabaseRow> StoreTables::AllDatabases() {
+  auto& q = db_.Prepare("SELECT oid, name, type, sort, records, bytes, modified FROM databases ORDER BY oid");
+  std::vector<DatabaseRow> rows;
+  while (q.Step()) rows.push_back(DatabaseFromRow(q));
+  return rows;
+}
+
+void StoreTables::InsertDatabase(const DatabaseRow& row) {
+  auto& q = db_.Prepare(
+      "INSERT INTO databases(oid, name, folded, type, sort, records, bytes, modified) "
+      "VALUES(?1, ?2, ?3, ?4, ?5, 0, 0, ?6)");
+  q.Bind(1, static_cast<std::int64_t>(row.oid))
+      .Bind(2, WideToUtf8(row.name))
+      .Bind(3, WideToUtf8(FoldName(row.name)))
+      .Bind(4, static_cast<std::int64_t>(row.type))
+      .BindBlob(5, EncodeSortOrders(row.sortOrders))
+      .Bind(6, NowAsFileTime());
+  q.Step();
+}
+
+void StoreTables::DeleteDatabase(CEOID oid) {
+  db_.Prepare("DELETE FROM records WHERE db = ?1").Bind(1, static_cast<std::int64_t>(oid)).Step();
+  db_.Prepare("DELETE FROM databases WHERE oid = ?1").Bind(1, static_cast<std::int64_t>(oid)).Step();
+}
+
+std::optional<CEOID> StoreTables::ParentOf(CEOID record) {
+  auto& q = db_.Prepare("SELECT db FROM records WHERE oid = ?1");
+  q.Bind(1, static_cast<std::int64_t>(record));
+  if (!q.Step()) return std::nullopt;
+  return static_cast<CEOID>(q.Int(0));
+}
+
+std::optional<RecordRow> StoreTables::FindRecord(CEOID database, CEOID record) {
+  auto& q = db_.Prepare("SELECT oid, props FROM records WHERE oid = ?1 AND db = ?2");
+  q.Bind(1, static_cast<std::int64_t>(record)).Bind(2, static_cast<std::int64_t>(database));
+  if (!q.Step()) return std::nullopt;
+  return RecordFromRow(q);
+}
+
+std::vector<RecordRow> StoreTables::RecordsFrom(CEOID database, std::int64_t first, std::int64_t limit) {
+  auto& q = db_.Prepare("SELECT oid, props FROM records WHERE db = ?1 AND oid >= ?2 ORDER BY oid LIMIT ?3");
+  q.Bind(1, static_cast<std::int64_t>(database)).Bind(2, first).Bind(3, limit);
+  std::vector<RecordRow> rows;
+  while (q.Step()) rows.push_back(RecordFromRow(q));
+  return rows;
+}
+
+std::optional<CEOID> StoreTables::RecordAt(CEOID database, std::int64_t index) {
+  if (index < 0) return std::nullopt;
+  auto& q = db_.Prepare("SELECT oid FROM records WHERE db = ?1 ORDER BY oid LIMIT 1 OFFSET ?2");
+  q.Bind(1, static_cast<std::int64_t>(database)).Bind(2, index);
+  if (!q.Step()) return std::nullopt;
+  return static_cast<CEOID>(q.Int(0));
+}
+
+std::int64_t StoreTables::IndexOf(CEOID database, CEOID record) {
+  auto& q = db_.Prepare("SELECT count(*) FROM records WHERE db = ?1 AND oid < ?2");
+  q.Bind(1, static_cast<std::int64_t>(database)).Bind(2, static_cast<std::int64_t>(record));
+  return q.Step() ? q.Int(0) : 0;
+}
+
+void StoreTables::PutRecord(CEOID database, CEOID record, const std::vector<BYTE>& encoded, std::int64_t oldSize, bool added) {
+  auto& q = db_.Prepare("INSERT INTO records(oid, db, props) VALUES(?1, ?2, ?3) ON CONFLICT(oid) DO UPDATE SET props = excluded.props");
+  q.Bind(1, static_cast<std::int64_t>(record)).Bind(2, static_cast<std::int64_t>(database)).BindBlob(3, encoded);
+  q.Step();
+  Touch(database, added ? 1 : 0, static_cast<std::int64_t>(encoded.size()) - oldSize);
+}
+
+void StoreTables::DeleteRecord(CEOID database, CEOID record, std::int64_t size) {
+  db_.Prepare("DELETE FROM records WHERE oid = ?1 AND db = ?2")
+      .Bind(1, static_cast<std::int64_t>(record))
+      .Bind(2, static_cast<std::int64_t>(database))
+      .Step();
+  Touch(database, -1, -size);
+}
+
+void StoreTables::Touch(CEOID database, std::int64_t recordDelta, std::int64_t byteDelta) {
+  db_.Prepare("UPDATE databases SET records = records + ?2, bytes = bytes + ?3, modified = ?4 WHERE oid = ?1")
+      .Bind(1, static_cast<std::int64_t>(database))
+      .Bind(2, recordDelta)
+      .Bind(3, byteDelta)
+      .Bind(4, NowAsFileTime())
+      .Step();
+}
+
+}  // namespace quorix::objectstore

@@ -1,0 +1,70 @@
+// The object store's tables in objectstore.db: databases (name, type, sort
+// orders, record count) and records (one encoded property list each). Object ids
+// come from one counter shared by databases and records, are never reused, and
+// only grow, so a database's records in id order are its records in the order
+// they were added. Methods run inside a transaction the caller opened on
+// database().
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "objectstore/sqlite_database.h"
+#include "platform/object_store.h"
+#include "platform/wide_string.h"
+
+namespace quorix::objectstore {
+
+// The most records a database holds; the record count is a 16-bit number.
+constexpr std::int64_t kMaxRecords = 65535;
+
+struct DatabaseRow {
+  CEOID oid = 0;
+  WideString name;
+  DWORD type = 0;
+  std::vector<SORTORDERSPEC> sortOrders;
+  std::int64_t records = 0;
+  std::int64_t bytes = 0;
+  std::int64_t modified = 0;  // FILETIME as one 64-bit number
+};
+
+struct RecordRow {
+  CEOID oid = 0;
+  std::vector<BYTE> encoded;
+};
+
+class StoreTables {
+ public:
+  explicit StoreTables(const std::filesystem::path& file);
+
+  sqlite::Database& database() { return db_; }
+
+  // A new object id; nullopt once the 32-bit range is used up.
+  std::optional<CEOID> NextObjectId();
+
+  std::optional<DatabaseRow> FindDatabase(CEOID oid);
+  std::optional<DatabaseRow> FindDatabaseByName(WideStringView name);
+  std::vector<DatabaseRow> AllDatabases();
+  void InsertDatabase(const DatabaseRow& row);
+  void DeleteDatabase(CEOID oid);
+
+  // The database a record belongs to, or nullopt.
+  std::optional<CEOID> ParentOf(CEOID record);
+  std::optional<RecordRow> FindRecord(CEOID database, CEOID record);
+  // Up to limit records with ids from first on, in id order.
+  std::vector<RecordRow> RecordsFrom(CEOID database, std::int64_t first, std::int64_t limit);
+  // The id of the record at a 0-based position, and the position of a record.
+  std::optional<CEOID> RecordAt(CEOID database, std::int64_t index);
+  std::int64_t IndexOf(CEOID database, CEOID record);
+  // Adds or replaces a record and keeps the database's count, size and time.
+  void PutRecord(CEOID database, CEOID record, const std::vector<BYTE>& encoded, std::int64_t oldSize, bool added);
+  void DeleteRecord(CEOID database, CEOID record, std::int64_t size);
+
+ private:
+  void Touch(CEOID database, std::int64_t recordDelta, std::int64_t byteDelta);
+  sqlite::Database db_;
+};
+
+}  // namespace quorix::objectstore

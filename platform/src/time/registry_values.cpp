@@ -1,0 +1,120 @@
+// Single-value registry reads and writes for the time and locale settings.
+#include "time/registry_values.h"
+
+#include <charconv>
+#include <string>
+
+namespace quorix::settings {
+namespace {
+
+// Closes an open key on every path.
+class KeyHandle {
+ public:
+  KeyHandle() = default;
+  KeyHandle(const KeyHandle&) = delete;
+  KeyHandle& operator=(const KeyHandle&) = delete;
+  ~KeyHandle() {
+    if (key_) RegCloseKey(key_);
+  }
+  HKEY get() const { return key_; }
+
+  LONG Open(HKEY root, LPCWSTR subKey, REGSAM access) {
+    return Keep(RegOpenKeyExW(root, subKey, 0, access, &key_));
+  }
+  LONG Create(HKEY root, LPCWSTR subKey) {
+    DWORD disposition = 0;
+    return Keep(RegCreateKeyExW(root, subKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key_, &disposition));
+  }
+
+ private:
+  // A failed open leaves no handle to close, whatever the call wrote.
+  LONG Keep(LONG result) {
+    if (result != ERROR_SUCCESS) key_ = nullptr;
+    return result;
+  }
+
+  HKEY key_ = nullptr;
+};
+
+}  // namespace
+
+std::optional<RegistryBytes> ReadBytes(HKEY root, LPCWSTR subKey, LPCWSTR valueName) {
+  KeyHandle key;
+  if (key.Open(root, subKey, KEY_QUERY_VALUE) != ERROR_SUCCESS) return std::nullopt;
+  RegistryBytes value;
+  DWORD size = 0;
+  if (RegQueryValueExW(key.get(), valueName, nullptr, &value.type, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
+  // Another writer may grow the value between the size query and the read.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    value.data.resize(size);
+    const LONG result = RegQueryValueExW(key.get(), valueName, nullptr, &value.type, value.data.data(), &size);
+    if (result == ERROR_SUCCESS) {
+      value.data.resize(size);
+      return value;
+    }
+    if (result != ERROR_MORE_DATA) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// The text of a string value, up to its first terminator.
+std::optional<WideString> TextOf(const RegistryBytes& value) {
+  if (value.type != REG_SZ && value.type != REG_EXPAND_SZ) return std::nullopt;
+  WideString text(value.data.size() / sizeof(WCHAR), u'\0');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    text[i] = static_cast<WCHAR>(value.data[2 * i] | (value.data[2 * i + 1] << 8));
+  }
+  if (const auto end = text.find(u'\0'); end != WideString::npos) text.resize(end);
+  return text;
+}
+
+}  // namespace
+
+std::optional<WideString> ReadText(HKEY root, LPCWSTR subKey, LPCWSTR valueName) {
+  const auto value = ReadBytes(root, subKey, valueName);
+  return value ? TextOf(*value) : std::nullopt;
+}
+
+std::optional<DWORD> ReadNumber(HKEY root, LPCWSTR subKey, LPCWSTR valueName) {
+  const auto value = ReadBytes(root, subKey, valueName);
+  if (!value) return std::nullopt;
+  if (value->type == REG_DWORD) {
+    if (value->data.size() != 4) return std::nullopt;
+    return static_cast<DWORD>(value->data[0] | (value->data[1] << 8) | (value->data[2] << 16) |
+                              (static_cast<DWORD>(value->data[3]) << 24));
+  }
+  const auto text = TextOf(*value);
+  if (!text) return std::nullopt;
+  std::string digits = WideToUtf8(*text);
+  while (!digits.empty() && digits.back() == ' ') digits.pop_back();
+  const char* first = digits.data();
+  const char* last = digits.data() + digits.size();
+  while (first < last && *first == ' ') ++first;
+  if (last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X')) {
+    DWORD number = 0;
+    const auto [end, error] = std::from_chars(first + 2, last, number, 16);
+    if (error != std::errc() || end != last) return std::nullopt;
+    return number;
+  }
+  long long number = 0;
+  if (first < last && *first == '+') ++first;
+  const auto [end, error] = std::from_chars(first, last, number, 10);
+  if (error != std::errc() || end != last || number < INT32_MIN || number > UINT32_MAX) return std::nullopt;
+  return static_cast<DWORD>(number);
+}
+
+LONG WriteBytes(HKEY root, LPCWSTR subKey, LPCWSTR valueName, DWORD type, const BYTE* data, DWORD size) {
+  KeyHandle key;
+  if (const LONG result = key.Create(root, subKey); result != ERROR_SUCCESS) return result;
+  return RegSetValueExW(key.get(), valueName, 0, type, data, size);
+}
+
+LONG DeleteValue(HKEY root, LPCWSTR subKey, LPCWSTR valueName) {
+  KeyHandle key;
+  if (const LONG result = key.Open(root, subKey, KEY_SET_VALUE); result != ERROR_SUCCESS) return result;
+  return RegDeleteValueW(key.get(), valueName);
+}
+
+}  // namespace quorix::settings

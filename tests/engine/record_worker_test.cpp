@@ -1,0 +1,167 @@
+// The standard workers behind the real coordinator over a real device: contacts
+// and tasks are found in their databases and listed with their labels, kinds and
+// record ids; appointments are matched but not listed yet; the category names
+// are read again at every full scan; missing databases find nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../records/test_store.h"
+#include "event_log.h"
+#include "find/engine/engine_messages.h"
+#include "find/engine/search_cancelled.h"
+#include "find/engine/search_coordinator.h"
+#include "find/records/property_ids.h"
+#include "temp_device.h"
+
+namespace engine_test {
+namespace {
+
+using records_test::TestDatabase;
+using records_test::Values;
+using Texts16 = std::vector<WideString>;
+
+WideString LabelOf(int worker) { return Utf8ToWide("label " + std::to_string(StandardWorkerTable()[worker].labelId)); }
+
+class RecordWorkerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetSearchCancelled(false); }
+  void TearDown() override { engine.Shutdown(); }
+
+  void Start(SearchScope scope) {
+    EngineSetup setup;
+    setup.dialog = std::make_unique<RecordingDialog>(log);
+    setup.loadString = [](UINT id) { return Utf8ToWide("label " + std::to_string(id)); };
+    ASSERT_TRUE(engine.Start(std::move(setup)));
+    engine.SetScope(scope);
+  }
+
+  void FindAndWait(LPCWSTR text) {
+    const int before = Count(log.Events(), EventKind::Dialog, -1, WM_FIND_COMPLETE);
+    engine.Find(text);
+    ASSERT_TRUE(log.WaitFor(EventKind::Dialog, -1, WM_FIND_COMPLETE, before + 1));
+  }
+
+  std::vector<EngineEvent> FinalEvents() {
+    engine.Shutdown();
+    return log.Events();
+  }
+
+  quorix::testing::TempDevice device;
+  records_test::ScopedSearchOptions options{SearchTypeFieldsOnly, 0};
+  EventLog log;
+  SearchCoordinator engine;
+};
+
+// The results of one worker, as (description, record id, kind).
+struct Row {
+  WideString description;
+  CEOID record;
+  int kind;
+  bool operator==(const Row&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Row& row) {
+  return out << "('" << WideToUtf8(row.description) << "', " << row.record << ", " << row.kind << ")";
+}
+
+std::vector<Row> RowsLabelled(const std::vector<EngineEvent>& events, const WideString& label) {
+  std::vector<Row> rows;
+  for (const EngineEvent& result : Results(events)) {
+    if (result.label == label) rows.push_back({result.text, result.record, result.itemKind});
+  }
+  return rows;
+}
+
+TEST_F(RecordWorkerTest, ContactsAndTasksAreFoundAndListedAsTwoGroups) {
+  TestDatabase contacts(u"Contacts Database");
+  TestDatabase tasks(u"Tasks Database");
+  TestDatabase appointments(u"Appointments Database");
+  const CEOID ann = contacts.Add(Values().Text(PropertyId::FileAs, u"Lake, Ann").Text(PropertyId::HomeTelephone, u"1"));
+  contacts.Add(Values().Text(PropertyId::FileAs, u"Hill, Bo").Text(PropertyId::Company, u"Hillside"));
+  const CEOID cy = contacts.Add(Values().Text(PropertyId::FileAs, u"Brook, Cy").Text(PropertyId::Company, u"LAKE works"));
+  const CEOID call = tasks.Add(Values().Text(PropertyId::Subject, u"Call the lake office"));
+  tasks.Add(Values().Text(PropertyId::Subject, u"Pay rent"));
+  appointments.Add(Values().Text(PropertyId::Subject, u"Walk by the lake"));
+
+  Start(SearchScopeAll);
+  engine.Prepare(u"la");
+  engine.Prepare(u"lak");
+  FindAndWait(u"Lake");
+
+  const auto events = FinalEvents();
+  EXPECT_EQ(RowsLabelled(events, LabelOf(ContactsWorker)),
+            (std::vector<Row>{{u"Lake, Ann", ann, static_cast<int>(ItemKind::Contact)},
+                              {u"Brook, Cy", cy, static_cast<int>(ItemKind::Contact)}}));
+  EXPECT_EQ(RowsLabelled(events, LabelOf(TasksWorker)),
+            (std::vector<Row>{{u"Call the lake office", call, static_cast<int>(ItemKind::Task)}}));
+  // Appointments are matched but have no poster yet.
+  EXPECT_EQ(RowsLabelled(events, LabelOf(AppointmentsWorker)), std::vector<Row>{});
+  EXPECT_EQ(Results(events).size(), 3u) << Dump(events);
+
+  const Texts16 labels = ResultLabels(events);
+  int groups = labels.empty() ? 0 : 1;
+  for (std::size_t i = 1; i < labels.size(); ++i) groups += labels[i] != labels[i - 1] ? 1 : 0;
+  EXPECT_EQ(groups, 2) << Dump(events);
+  EXPECT_EQ(Count(events, EventKind::Dialog, -1, WM_FIND_COMPLETE), 1);
+  EXPECT_EQ(events.back().message, WM_FIND_COMPLETE);
+}
+
+TEST_F(RecordWorkerTest, EveryFullScanReadsTheCategoryNamesAgain) {
+  TestDatabase categories(u"\\Categories Database", PropertyId::CategoryName);
+  TestDatabase tasks(u"Tasks Database");
+  categories.Add(Values().Text(PropertyId::CategoryName, u"Work").Short(PropertyId::CategoryNumber, 3));
+  const CEOID trip = tasks.Add(
+      Values().Text(PropertyId::Subject, u"Book the ferry").Blob(PropertyId::Categories, {0x08, 0, 0, 0}));
+
+  Start(SearchScopeTasks);
+  FindAndWait(u"holiday");
+  EXPECT_EQ(Results(log.Events()).size(), 0u);
+
+  // The same category number under a new name, while the engine runs.
+  categories.Add(Values().Text(PropertyId::CategoryName, u"Holiday").Short(PropertyId::CategoryNumber, 3));
+  FindAndWait(u"holiday");
+
+  EXPECT_EQ(RowsLabelled(FinalEvents(), LabelOf(TasksWorker)),
+            (std::vector<Row>{{u"Book the ferry", trip, static_cast<int>(ItemKind::Task)}}));
+}
+
+TEST_F(RecordWorkerTest, WithoutDatabasesEveryWorkerStillAnswers) {
+  Start(SearchScopeAll);
+  engine.Prepare(u"ab");
+  FindAndWait(u"abc");
+
+  const auto events = FinalEvents();
+  EXPECT_EQ(Count(events, EventKind::Dialog), 1) << Dump(events);
+  EXPECT_EQ(Count(events, EventKind::Dialog, -1, WM_FIND_COMPLETE), 1);
+}
+
+// The largest database the store allows: each matching contact arrives once,
+// in store order, however the typing narrowed the levels before the find.
+TEST_F(RecordWorkerTest, AFullContactsDatabaseListsEveryHitOnceInStoreOrder) {
+  constexpr int kContacts = 65535;
+  TestDatabase contacts(u"Contacts Database");
+  std::vector<CEOID> expected;
+  for (int i = 0; i < kContacts; ++i) {
+    // Every seventh contact works at the lake; the others elsewhere.
+    const bool lake = i % 7 == 0;
+    const WideString name = Utf8ToWide("Contact " + std::to_string(i));
+    const CEOID id = contacts.Add(Values()
+                                      .Text(PropertyId::FileAs, name)
+                                      .Text(PropertyId::Company, lake ? u"Lakeside" : u"Hillside"));
+    if (lake) expected.push_back(id);
+  }
+
+  Start(SearchScopeContacts);
+  engine.Prepare(u"si");
+  engine.Prepare(u"sid");
+  engine.Prepare(u"lakes");
+  FindAndWait(u"lakeside");
+
+  std::vector<CEOID> arrived;
+  for (const EngineEvent& result : Results(FinalEvents())) arrived.push_back(result.record);
+  EXPECT_EQ(arrived.size(), expected.size());
+  EXPECT_TRUE(arrived == expected) << "the hits differ from the lake contacts in store order";
+}
+
+}  // namespace
+}  // namespace engine_test

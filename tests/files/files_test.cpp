@@ -1,0 +1,328 @@
+// The device file system on a real device folder: opening with each
+// disposition, reading and writing, sharing within and across processes,
+// enumeration patterns, attributes, special folders and paths that must fail.
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/device_folder.h"
+#include "platform/kernel.h"
+#include "platform/wide_string.h"
+#include "temp_device.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A handle closed at the end of its scope.
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() {
+    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE h_;
+};
+
+HANDLE Open(const std::u16string& path, DWORD access, DWORD share, DWORD disposition) {
+  return CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::string ReadWhole(HANDLE file) {
+  DWORD size = GetFileSize(file, nullptr);
+  std::string data(size, '\0');
+  DWORD read = 0;
+  EXPECT_TRUE(ReadFile(file, data.data(), size, &read, nullptr));
+  data.resize(read);
+  return data;
+}
+
+class FilesTest : public ::testing::Test {
+ protected:
+  fs::path Fs() const { return quorix::DeviceFileSystemRoot(); }
+  void Touch(const fs::path& relative, const std::string& content = "x") {
+    fs::create_directories((Fs() / relative).parent_path());
+    std::ofstream(Fs() / relative, std::ios::binary) << content;
+  }
+  // Every name FindFirstFileW/FindNextFileW report for a pattern, in order.
+  static std::vector<std::u16string> Find(const std::u16string& pattern, DWORD* error = nullptr) {
+    std::vector<std::u16string> names;
+    WIN32_FIND_DATAW data{};
+    HANDLE search = FindFirstFileW(pattern.c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) {
+      if (error) *error = GetLastError();
+      return names;
+    }
+    do {
+      names.emplace_back(data.cFileName);
+    } while (FindNextFileW(search, &data));
+    EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+    EXPECT_TRUE(FindClose(search));
+    return names;
+  }
+
+  quorix::testing::TempDevice device_;
+};
+
+TEST_F(FilesTest, WriteThenReadBackThroughAnotherSpelling) {
+  {
+    Handle file(Open(u"\\My Documents\\Shopping.pwi", GENERIC_WRITE, 0, CREATE_NEW));
+    ASSERT_TRUE(file.valid());
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file.get(), "milk, eggs", 10, &written, nullptr));
+    EXPECT_EQ(written, 10u);
+  }
+  EXPECT_TRUE(fs::exists(Fs() / "My Documents" / "Shopping.pwi"));
+  Handle file(Open(u"\\MY DOCUMENTS\\shopping.PWI", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+  ASSERT_TRUE(file.valid());
+  DWORD high = 7;
+  EXPECT_EQ(GetFileSize(file.get(), &high), 10u);
+  EXPECT_EQ(high, 0u);
+  EXPECT_EQ(ReadWhole(file.get()), "milk, eggs");
+  // At the end a read succeeds with nothing read.
+  char more[4];
+  DWORD read = 99;
+  EXPECT_TRUE(ReadFile(file.get(), more, 4, &read, nullptr));
+  EXPECT_EQ(read, 0u);
+  EXPECT_EQ(SetFilePointer(file.get(), 6, nullptr, FILE_BEGIN), 6u);
+  EXPECT_EQ(ReadWhole(file.get()), "eggs");
+  // Writing through a handle opened for reading is refused.
+  EXPECT_FALSE(WriteFile(file.get(), "x", 1, &read, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(FilesTest, Dispositions) {
+  Touch("existing.txt", "old content");
+  struct Case {
+    const char16_t* path;
+    DWORD access;
+    DWORD disposition;
+    bool opens;
+    DWORD error;        // last error after the call
+    std::string after;  // content of the file afterwards ("-" when absent)
+  } cases[] = {
+      {u"\\existing.txt", GENERIC_WRITE, CREATE_NEW, false, ERROR_FILE_EXISTS, "old content"},
+      {u"\\missing.txt", GENERIC_READ, OPEN_EXISTING, false, ERROR_FILE_NOT_FOUND, "-"},
+      {u"\\No Folder\\a.txt", GENERIC_WRITE, CREATE_ALWAYS, false, ERROR_PATH_NOT_FOUND, "-"},
+      {u"\\existing.txt", GENERIC_READ, OPEN_ALWAYS, true, ERROR_ALREADY_EXISTS, "old content"},
+      {u"\\new1.txt", GENERIC_WRITE, OPEN_ALWAYS, true, ERROR_SUCCESS, ""},
+      {u"\\new2.txt", GENERIC_WRITE, CREATE_NEW, true, ERROR_SUCCESS, ""},
+      {u"\\existing.txt", GENERIC_WRITE, CREATE_ALWAYS, true, ERROR_ALREADY_EXISTS, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.path));
+    SetLastError(12345);
+    Handle file(Open(c.path, c.access, 0, c.disposition));
+    EXPECT_EQ(file.valid(), c.opens);
+    EXPECT_EQ(GetLastError(), c.error);
+    auto host = Fs() / fs::path(WideToUtf8(c.path + 1));
+    if (c.after == "-") {
+      EXPECT_FALSE(fs::exists(host));
+    } else {
+      std::ifstream in(host, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.after);
+    }
+  }
+  Touch("trunc.txt", "abc");
+  Handle truncated(Open(u"\\trunc.txt", GENERIC_WRITE, 0, TRUNCATE_EXISTING));
+  ASSERT_TRUE(truncated.valid());
+  EXPECT_EQ(GetFileSize(truncated.get(), nullptr), 0u);
+  // A folder is not a file.
+  EXPECT_FALSE(Handle(Open(u"\\My Documents", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING)).valid());
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(FilesTest, SharingWithinTheProcess) {
+  Touch("My Documents/note.pwi", "ink");
+  struct Case {
+    DWORD heldAccess, heldShare, access, share;
+    bool opens;
+  } cases[] = {
+      // A note held open for reading with read-only sharing cannot be opened for writing...
+      {GENERIC_READ, FILE_SHARE_READ, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+      {GENERIC_READ, FILE_SHARE_READ, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, false},
+      // ...but can be read by others who let it be read.
+      {GENERIC_READ, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, true},
+      {GENERIC_READ, FILE_SHARE_READ, GENERIC_READ, 0, false},  // the newcomer refuses the reader already there
+      {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, GENERIC_WRITE, FILE_SHARE_READ, true},
+      {GENERIC_WRITE, 0, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+      {GENERIC_WRITE, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+      {0, 0, GENERIC_READ, FILE_SHARE_READ, true},  // no access at all claims nothing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.heldAccess << "/" << c.heldShare << " then " << c.access << "/" << c.share);
+    Handle held(Open(u"\\My Documents\\note.pwi", c.heldAccess, c.heldShare, OPEN_EXISTING));
+    ASSERT_TRUE(held.valid());
+    SetLastError(0);
+    Handle second(Open(u"\\my documents\\NOTE.pwi", c.access, c.share, OPEN_EXISTING));
+    EXPECT_EQ(second.valid(), c.opens);
+    if (!c.opens) {
+      EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    }
+  }
+  // Once the reader is gone, writing is possible again; a refused CREATE_ALWAYS truncated nothing.
+  {
+    Handle reader(Open(u"\\My Documents\\note.pwi", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+    EXPECT_FALSE(Handle(Open(u"\\My Documents\\note.pwi", GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS)).valid());
+    EXPECT_EQ(ReadWhole(reader.get()), "ink");
+  }
+  EXPECT_TRUE(Handle(Open(u"\\My Documents\\note.pwi", GENERIC_WRITE, 0, OPEN_EXISTING)).valid());
+}
+
+// Body of the second process of the next test: tries to open the note for
+// writing and exits 0 when that was refused as a sharing violation.
+TEST(FilesOtherProcess, TriesToWriteTheNote) {
+  if (!std::getenv("QUORIX_FILES_CHILD")) GTEST_SKIP() << "only runs as a child of the cross-process sharing test";
+  Handle file(Open(u"\\My Documents\\note.pwi", GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING));
+  EXPECT_FALSE(file.valid());
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  Handle reader(Open(u"\\My Documents\\note.pwi", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+  EXPECT_TRUE(reader.valid());
+}
+
+TEST_F(FilesTest, SharingAcrossProcesses) {
+  Touch("My Documents/note.pwi", "ink");
+  Handle held(Open(u"\\My Documents\\note.pwi", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+  ASSERT_TRUE(held.valid());
+  std::string program = "/proc/self/exe", filter = "--gtest_filter=FilesOtherProcess.*";
+  std::string deviceVar = "QUORIX_DEVICE=" + device_.path().string(), childVar = "QUORIX_FILES_CHILD=1";
+  char* argv[] = {program.data(), filter.data(), nullptr};
+  char* envp[] = {deviceVar.data(), childVar.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process could open the note for writing";
+}
+
+TEST_F(FilesTest, EnumerationPatterns) {
+  for (const char* name : {"a.pwi", "B.PWI", "ab.txt", "abc.pwi", "noext", "a.b.pwi"}) Touch(std::string("My Documents/") + name);
+  fs::create_directories(Fs() / "My Documents" / "Sub");
+  struct Case {
+    std::u16string pattern;
+    std::vector<std::u16string> names;
+  } cases[] = {
+      {u"\\My Documents\\*.pwi", {u"a.b.pwi", u"a.pwi", u"abc.pwi", u"B.PWI"}},
+      {u"\\my documents\\*.PWI", {u"a.b.pwi", u"a.pwi", u"abc.pwi", u"B.PWI"}},
+      {u"\\My Documents\\?.pwi", {u"a.pwi", u"B.PWI"}},
+      {u"\\My Documents\\a?*", {u"a.b.pwi", u"a.pwi", u"ab.txt", u"abc.pwi"}},
+      {u"\\My Documents\\*", {u"a.b.pwi", u"a.pwi", u"ab.txt", u"abc.pwi", u"B.PWI", u"noext", u"Sub"}},
+      {u"\\My Documents\\*.*", {u"a.b.pwi", u"a.pwi", u"ab.txt", u"abc.pwi", u"B.PWI", u"noext", u"Sub"}},
+      {u"\\My Documents\\NOEXT", {u"noext"}},
+      {u"\\My Documents\\*b*.???", {u"a.b.pwi", u"ab.txt", u"abc.pwi", u"B.PWI"}},
+      {u"\\My Documents\\Sub\\*", {}},
+      {u"\\My Documents\\x*", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.pattern));
+    DWORD error = 0;
+    EXPECT_EQ(Find(c.pattern, &error), c.names);
+    if (c.names.empty()) {
+      EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+    }
+  }
+  DWORD error = 0;
+  EXPECT_TRUE(Find(u"\\Nowhere\\*", &error).empty());
+  EXPECT_EQ(error, ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(FilesTest, AttributesAndStorageCards) {
+  fs::create_directories(Fs() / "Storage Card" / "My Documents");
+  fs::create_directories(Fs() / "My Documents" / "Storage Card");
+  Touch("My Documents/a.pwi");
+  WIN32_FIND_DATAW data{};
+  std::vector<std::pair<std::u16string, DWORD>> root;
+  HANDLE search = FindFirstFileW(u"\\*", &data);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  do {
+    root.emplace_back(data.cFileName, data.dwFileAttributes);
+  } while (FindNextFileW(search, &data));
+  FindClose(search);
+  const std::vector<std::pair<std::u16string, DWORD>> expected = {
+      {u"My Documents", FILE_ATTRIBUTE_DIRECTORY},
+      {u"Program Files", FILE_ATTRIBUTE_DIRECTORY},
+      {u"Storage Card", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_TEMPORARY},
+      {u"Windows", FILE_ATTRIBUTE_DIRECTORY}};
+  EXPECT_EQ(root, expected);
+
+  EXPECT_EQ(GetFileAttributesW(u"\\storage card"), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_TEMPORARY);
+  EXPECT_EQ(GetFileAttributesW(u"\\My Documents\\Storage Card"), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_FALSE(GetFileAttributesW(u"\\My Documents\\a.pwi") & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributesW(u"\\nothing"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(FilesTest, FoldersAndSpecialFolders) {
+  WCHAR path[MAX_PATH] = {};
+  ASSERT_TRUE(SHGetSpecialFolderPath(nullptr, path, CSIDL_PERSONAL, FALSE));
+  EXPECT_EQ(std::u16string(path), u"\\My Documents");
+  EXPECT_FALSE(SHGetSpecialFolderPath(nullptr, path, 0x7777, FALSE));
+  ASSERT_TRUE(SHGetSpecialFolderPath(nullptr, path, CSIDL_STARTUP, TRUE));
+  EXPECT_TRUE(fs::is_directory(Fs() / "Windows" / "StartUp"));
+
+  EXPECT_TRUE(CreateDirectoryW(u"\\My Documents\\Work", nullptr));
+  EXPECT_FALSE(CreateDirectoryW(u"\\my documents\\WORK", nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(CreateDirectoryW(u"\\A\\B", nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_TRUE(RemoveDirectoryW(u"\\My Documents\\work"));
+  EXPECT_FALSE(fs::exists(Fs() / "My Documents" / "Work"));
+}
+
+TEST_F(FilesTest, PathsThatMustFail) {
+  fs::create_directory_symlink(device_.path(), Fs() / "Up");
+  const std::u16string tooLong = u"\\" + std::u16string(255, u'n') + u".pwi";  // 260 units
+  struct Case {
+    std::u16string path;
+    DWORD error;
+  } cases[] = {
+      {u"\\..\\registry.db", ERROR_ACCESS_DENIED},
+      {u"\\My Documents\\..\\..\\registry.db", ERROR_ACCESS_DENIED},
+      {u"\\Up\\registry.db", ERROR_ACCESS_DENIED},
+      {tooLong, ERROR_FILENAME_EXCED_RANGE},
+      {u"\\bad|name.txt", ERROR_INVALID_NAME},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.path));
+    SetLastError(0);
+    EXPECT_FALSE(Handle(Open(c.path, GENERIC_WRITE, 0, CREATE_ALWAYS)).valid());
+    EXPECT_EQ(GetLastError(), c.error);
+    WIN32_FIND_DATAW data{};
+    EXPECT_EQ(FindFirstFileW(c.path.c_str(), &data), INVALID_HANDLE_VALUE);
+  }
+  // Nothing was created outside fs/ (no store has been opened, so the device
+  // folder has no registry.db of its own), and the link out is not listed.
+  EXPECT_FALSE(fs::exists(device_.path() / "registry.db"));
+  for (const auto& name : Find(u"\\*")) EXPECT_NE(name, u"Up");
+}
+
+TEST_F(FilesTest, HandlesOfTheWrongKind) {
+  Touch("a.txt");
+  Handle file(Open(u"\\a.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+  ASSERT_TRUE(file.valid());
+  EXPECT_FALSE(FindClose(file.get()));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  WIN32_FIND_DATAW data{};
+  EXPECT_FALSE(FindNextFileW(file.get(), &data));
+  HANDLE closed = Open(u"\\a.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  ASSERT_TRUE(CloseHandle(closed));
+  char byte;
+  DWORD read = 0;
+  EXPECT_FALSE(ReadFile(closed, &byte, 1, &read, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(GetFileSize(closed, nullptr), INVALID_FILE_SIZE);
+}
+
+}  // namespace

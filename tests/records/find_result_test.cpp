@@ -1,0 +1,109 @@
+// FindResult and the note information it can own: starting values, ownership, and
+// the three-pointer texts inside a NoteFileInfo.
+#include "find/records/find_result.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+TEST(FindResult, StartsAsAnEmptyMessageRowWithoutADate) {
+  FindResult result;
+  EXPECT_EQ(result.RecordId(), 0u);
+  EXPECT_EQ(result.Note(), nullptr);
+  EXPECT_EQ(result.kind, ItemKind::MessageRow);
+  EXPECT_EQ(result.date, 0.0);
+  EXPECT_TRUE(result.label.empty());
+  EXPECT_TRUE(result.description.empty());
+  EXPECT_TRUE(result.detail.empty());
+}
+
+TEST(FindResult, ItemKindsKeepTheirIconIndexes) {
+  EXPECT_EQ(static_cast<int>(ItemKind::MessageRow), -1);
+  EXPECT_EQ(static_cast<int>(ItemKind::AlarmNote), 0);
+  EXPECT_EQ(static_cast<int>(ItemKind::Appointment), 1);
+  EXPECT_EQ(static_cast<int>(ItemKind::Contact), 2);
+  EXPECT_EQ(static_cast<int>(ItemKind::Task), 3);
+  EXPECT_EQ(static_cast<int>(ItemKind::AllDayAppointment), 4);
+  EXPECT_EQ(static_cast<int>(ItemKind::AlarmNoteNoId), 5);
+  EXPECT_EQ(static_cast<int>(ItemKind::Note), 6);
+}
+
+// Counts the NoteFileInfos alive, to see that a result deletes its note through
+// the virtual destructor.
+struct CountedNote : NoteFileInfo {
+  explicit CountedNote(int& alive) : alive_(alive) { ++alive_; }
+  ~CountedNote() override { --alive_; }
+  int& alive_;
+};
+
+TEST(FindResult, ANoteResultOwnsItsNoteAndARecordResultOnlyAnId) {
+  int alive = 0;
+  {
+    auto note = std::make_unique<FindResult>();
+    auto info = std::make_unique<CountedNote>(alive);
+    NoteFileInfo* raw = info.get();
+    note->item = std::unique_ptr<NoteFileInfo>(std::move(info));
+    note->kind = ItemKind::Note;
+    EXPECT_EQ(note->Note(), raw);
+    EXPECT_EQ(note->RecordId(), 0u);
+    EXPECT_EQ(alive, 1);
+    std::unique_ptr<FindResult> moved = std::move(note);
+    EXPECT_EQ(alive, 1);
+  }
+  EXPECT_EQ(alive, 0);
+
+  FindResult record;
+  record.item = CEOID{0x1234};
+  record.kind = ItemKind::Contact;
+  EXPECT_EQ(record.RecordId(), 0x1234u);
+  EXPECT_EQ(record.Note(), nullptr);
+}
+
+TEST(NoteFileInfo, StartsEmptyWithTheNoDateAlarmTime) {
+  NoteFileInfo info;
+  for (const FixedLayoutString* text : {&info.fileName, &info.folder, &info.title, &info.dateText}) {
+    EXPECT_TRUE(text->Empty());
+    ASSERT_NE(text->c_str(), nullptr);  // an empty text still has its zero
+    EXPECT_EQ(text->c_str()[0], u'\0');
+  }
+  EXPECT_EQ(info.noteKind, 0);
+  EXPECT_EQ(info.alarmTime.wYear, 4501);
+  EXPECT_EQ(info.alarmTime.wMonth, 1);
+  EXPECT_EQ(info.alarmTime.wDay, 1);
+  EXPECT_EQ(info.alarmTime.wDayOfWeek, 0);
+  EXPECT_EQ(info.alarmTime.wHour + info.alarmTime.wMinute + info.alarmTime.wSecond + info.alarmTime.wMilliseconds, 0);
+  EXPECT_EQ(info.alarmId, 0u);
+  const WCHAR zeroPath[MAX_PATH] = {};
+  EXPECT_EQ(std::memcmp(info.fullPath, zeroPath, sizeof zeroPath), 0);
+}
+
+TEST(NoteFileInfo, CopiesItsTextsDeeply) {
+  NoteFileInfo info;
+  info.title = u"Dentist";
+  info.folder = u"\\My Documents\\";
+  NoteFileInfo copy = info;
+  info.title = u"Changed";
+  EXPECT_EQ(copy.title, u"Dentist");
+  EXPECT_EQ(copy.folder, u"\\My Documents\\");
+  EXPECT_NE(copy.title.c_str(), info.title.c_str());
+}
+
+TEST(FixedLayoutString, KeepsAZeroAfterTheLastUnit) {
+  FixedLayoutString text(u"Shopping");
+  EXPECT_EQ(text.Length(), 8u);
+  EXPECT_EQ(text.c_str()[8], u'\0');
+  EXPECT_EQ(WideLength(text.c_str()), 8u);
+
+  text = text.View().substr(0, 4);  // a view of its own storage
+  EXPECT_EQ(text, u"Shop");
+  text = text;
+  EXPECT_EQ(text, u"Shop");
+  text = u"";
+  EXPECT_TRUE(text.Empty());
+  EXPECT_EQ(text.c_str()[0], u'\0');
+  EXPECT_EQ(text.ToWideString(), u"");
+}
+
+}  // namespace

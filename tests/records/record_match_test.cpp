@@ -1,0 +1,387 @@
+// The record matcher over real databases: which properties are searched, where the
+// walk stops, the category and notes tests, the search type and case options, and
+// the scans and re-tests built on it.
+#include "find/records/record_match.h"
+
+#include <gtest/gtest.h>
+
+#include "find/records/property_ids.h"
+#include "find/records/text_match.h"
+#include "temp_device.h"
+#include "test_store.h"
+
+namespace {
+
+using records_test::ScopedSearchOptions;
+using records_test::TestDatabase;
+using records_test::Values;
+
+std::vector<BYTE> CategoryBits(std::initializer_list<int> bits, std::size_t bytes = 4) {
+  std::vector<BYTE> set(bytes, 0);
+  for (int bit : bits) set[bit / 8] |= static_cast<BYTE>(1 << (bit % 8));
+  return set;
+}
+
+class RecordMatchTest : public ::testing::Test {
+ protected:
+  RecordMatchTest() {
+    categoryStore_.Add(Values().Text(PropertyId::CategoryName, u"Work").Short(PropertyId::CategoryNumber, 0));
+    categoryStore_.Add(Values().Text(PropertyId::CategoryName, u"Holidays").Short(PropertyId::CategoryNumber, 2));
+    EXPECT_TRUE(categories_.Open());
+    EXPECT_TRUE(categories_.Reload());
+    context_.categories = &categories_;
+    context_.searchCancelled = &cancelled_;
+  }
+
+  // Stores one record in a fresh contacts database and matches it the way a
+  // re-test does: seek by id, then match.
+  struct Outcome {
+    bool matched = false;
+    RecordHit hit;
+  };
+  Outcome Match(Values&& values, WideStringView typed) { return Match(values, typed); }
+  Outcome Match(Values& values, WideStringView typed) {
+    const CEOID record = store_.Add(values);
+    DatabaseHandle database = OpenDatabaseByName(u"Contacts Database", 0, true, nullptr);
+    EXPECT_TRUE(SeekRecord(database.get(), record));
+    Outcome outcome;
+    outcome.matched = MatchRecord(context_, database.get(), Folded(typed), outcome.hit);
+    if (outcome.matched) {
+      EXPECT_EQ(outcome.hit.recordId, record);
+    }
+    return outcome;
+  }
+
+  // The search text as the worker hands it over: case-folded unless match case is on.
+  static WideString Folded(WideStringView typed) {
+    return GlobalFindOptions().searchCase ? WideString(typed) : CaseFolded(typed);
+  }
+
+  quorix::testing::TempDevice device_;
+  TestDatabase categoryStore_{u"\\Categories Database", PropertyId::CategoryName};
+  TestDatabase store_{u"Contacts Database"};
+  CategoryTable categories_;
+  std::atomic<int> cancelled_{0};
+  RecordSearchContext context_;
+};
+
+TEST_F(RecordMatchTest, EveryOneOfThe44TextPropertiesIsSearched) {
+  ScopedSearchOptions options(SearchTypeFieldsOnly, 0);
+  std::vector<CEPROPID> searched = {PropertyId::Subject,
+                                    PropertyId::Location,
+                                    PropertyId::NameSuffix,
+                                    PropertyId::FirstName,
+                                    PropertyId::BusinessTelephone,
+                                    PropertyId::HomeTelephone,
+                                    PropertyId::LastName,
+                                    PropertyId::Company,
+                                    PropertyId::JobTitle,
+                                    PropertyId::Department,
+                                    PropertyId::OfficeLocation,
+                                    PropertyId::MobileTelephone,
+                                    PropertyId::RadioTelephone,
+                                    PropertyId::CarTelephone,
+                                    PropertyId::BusinessFax,
+                                    PropertyId::HomeFax,
+                                    PropertyId::SecondHomeTelephone,
+                                    PropertyId::ContactText4002,
+                                    PropertyId::ContactText4004,
+                                    PropertyId::ContactText4006,
+                                    PropertyId::ContactDetail4007,
+                                    PropertyId::ContactText4008,
+                                    PropertyId::ContactDetail4009,
+                                    PropertyId::ContactText400A,
+                                    PropertyId::FileAs,
+                                    PropertyId::ContactText4023,
+                                    PropertyId::Email1,
+                                    PropertyId::Email2,
+                                    PropertyId::Email3};
+  for (CEPROPID id = PropertyId::PostalAddressFirst; id <= PropertyId::PostalAddressLast; id += 0x10000) {
+    searched.push_back(id);
+  }
+  ASSERT_EQ(searched.size(), 44u);
+  for (CEPROPID id : searched) {
+    Outcome outcome = Match(Values().Text(id, u"Quarterly Review"), u"review");
+    EXPECT_TRUE(outcome.matched) << std::hex << id;
+    EXPECT_EQ(outcome.hit.matchFlags, MatchText) << std::hex << id;
+  }
+}
+
+TEST_F(RecordMatchTest, TextOutsideThe44PropertiesIsNotSearched) {
+  ScopedSearchOptions options(SearchTypeFieldsAndNotes, 0);
+  const CEPROPID notSearched[] = {MakePropertyId(0x3A07, CEVT_LPWSTR),
+                                  MakePropertyId(0x4003, CEVT_LPWSTR),
+                                  MakePropertyId(0x404F, CEVT_LPWSTR),
+                                  MakePropertyId(0x403F, CEVT_LPWSTR),
+                                  PropertyId::CategoryName,
+                                  MakePropertyId(0x0037, CEVT_BLOB)};
+  for (CEPROPID id : notSearched) {
+    EXPECT_EQ(RuleForTextProperty(id), TextPropertyRule::NotSearched) << std::hex << id;
+    Values values;
+    if (TypeFromPropertyId(id) == CEVT_LPWSTR) {
+      values.Text(id, u"Quarterly Review");
+    } else {
+      values.TextBlob(id, "Quarterly Review");
+    }
+    EXPECT_FALSE(Match(values, u"review").matched) << std::hex << id;
+  }
+}
+
+TEST_F(RecordMatchTest, AMatchOnAContactPropertyEndsTheWalk) {
+  ScopedSearchOptions options(SearchTypeFieldsAndNotes, 0);
+  // The recurring value after the company is never reached.
+  Outcome outcome = Match(Values()
+                              .Text(PropertyId::Company, u"Acme Tools")
+                              .Short(PropertyId::Recurring, 1)
+                              .TextBlob(PropertyId::Notes, "acme notes"),
+                          u"acme");
+  EXPECT_TRUE(outcome.matched);
+  EXPECT_EQ(outcome.hit.matchFlags, MatchText);
+  EXPECT_EQ(outcome.hit.recurring, 0);
+}
+
+TEST_F(RecordMatchTest, ASubjectOrLocationMatchLetsTheWalkGoOn) {
+  ScopedSearchOptions options(SearchTypeFieldsAndNotes, 0);
+  for (CEPROPID id : {PropertyId::Subject, PropertyId::Location}) {
+    Outcome outcome = Match(
+        Values().Text(id, u"Team meeting").Short(PropertyId::Recurring, -2).Blob(PropertyId::Recurrence, {1, 2, 3}),
+        u"meeting");
+    EXPECT_TRUE(outcome.matched);
+    EXPECT_EQ(outcome.hit.matchFlags, MatchText);
+    EXPECT_EQ(outcome.hit.recurring, -2) << std::hex << id;  // sign-extended
+  }
+  // Without a match the walk reaches the end as well.
+  Outcome none = Match(Values().Text(PropertyId::Subject, u"Lunch").Short(PropertyId::Recurring, 1), u"x");
+  EXPECT_FALSE(none.matched);
+  EXPECT_EQ(none.hit.recurring, 1);
+}
+
+TEST_F(RecordMatchTest, CategoriesMatchOnlyWhenFieldsAreSearched) {
+  struct Case {
+    DWORD searchType;
+    bool matched;
+  };
+  for (const Case& c : {Case{0, true}, Case{1, true}, Case{2, false}, Case{3, false}}) {
+    ScopedSearchOptions options(c.searchType, 0);
+    Outcome outcome =
+        Match(Values().Text(PropertyId::Subject, u"Book flights").Blob(PropertyId::Categories, CategoryBits({0, 2})),
+              u"holi");
+    EXPECT_EQ(outcome.matched, c.matched) << c.searchType;
+    if (c.matched) {
+      EXPECT_EQ(outcome.hit.matchFlags, MatchCategories);
+    }
+  }
+}
+
+TEST_F(RecordMatchTest, CategoryBlobsMustHoldWholeWords) {
+  ScopedSearchOptions options(SearchTypeFieldsOnly, 0);
+  EXPECT_FALSE(Match(Values().Blob(PropertyId::Categories, CategoryBits({2}, 6)), u"holi").matched);
+  EXPECT_FALSE(Match(Values().Blob(PropertyId::Categories, {}), u"holi").matched);
+  EXPECT_TRUE(Match(Values().Blob(PropertyId::Categories, CategoryBits({2}, 8)), u"holi").matched);
+  // A set bit whose number has no name joins nothing to match.
+  EXPECT_FALSE(Match(Values().Blob(PropertyId::Categories, CategoryBits({1})), u"holi").matched);
+}
+
+TEST_F(RecordMatchTest, NotesMatchOnlyWhenNotesAreSearched) {
+  struct Case {
+    DWORD searchType;
+    bool matched;
+  };
+  for (const Case& c : {Case{0, true}, Case{1, false}, Case{2, true}, Case{5, false}}) {
+    for (CEPROPID notes : {PropertyId::Notes, PropertyId::SecondNotes}) {
+      ScopedSearchOptions options(c.searchType, 0);
+      Outcome outcome =
+          Match(Values().Text(PropertyId::FileAs, u"Smith, Ann").TextBlob(notes, "Call about the Invoice"), u"invoice");
+      EXPECT_EQ(outcome.matched, c.matched) << c.searchType << " " << std::hex << notes;
+      if (c.matched) {
+        EXPECT_EQ(outcome.hit.matchFlags, MatchNotes);
+      }
+    }
+  }
+}
+
+TEST_F(RecordMatchTest, ALaterNotesBlobReplacesAnEarlierOne) {
+  ScopedSearchOptions options(SearchTypeFieldsAndNotes, 0);
+  auto record = [] {
+    Values values;
+    values.TextBlob(PropertyId::Notes, "first words").TextBlob(PropertyId::SecondNotes, "second words");
+    return values;
+  };
+  EXPECT_FALSE(Match(record(), u"first").matched);
+  EXPECT_TRUE(Match(record(), u"second").matched);
+}
+
+TEST_F(RecordMatchTest, SearchTypeNotesOnlyTestsNeitherTextNorCategories) {
+  ScopedSearchOptions options(SearchTypeNotesOnly, 0);
+  EXPECT_FALSE(Match(Values().Text(PropertyId::Subject, u"Budget"), u"budget").matched);
+  EXPECT_FALSE(Match(Values().Text(PropertyId::Email1, u"budget@x.example"), u"budget").matched);
+  EXPECT_FALSE(Match(Values().Blob(PropertyId::Categories, CategoryBits({0})), u"work").matched);
+  Outcome notes = Match(Values().Text(PropertyId::Subject, u"Budget").TextBlob(PropertyId::Notes, "budget"), u"budget");
+  EXPECT_TRUE(notes.matched);
+  EXPECT_EQ(notes.hit.matchFlags, MatchNotes);
+}
+
+TEST_F(RecordMatchTest, TextWinsOverCategoriesAndCategoriesOverNotes) {
+  ScopedSearchOptions options(SearchTypeFieldsAndNotes, 0);
+  Outcome text = Match(Values()
+                           .Blob(PropertyId::Categories, CategoryBits({0}))
+                           .TextBlob(PropertyId::Notes, "work notes")
+                           .Text(PropertyId::Subject, u"Work party"),
+                       u"work");
+  EXPECT_EQ(text.hit.matchFlags, MatchText);
+  Outcome categories = Match(
+      Values().TextBlob(PropertyId::Notes, "work notes").Blob(PropertyId::Categories, CategoryBits({0})), u"work");
+  EXPECT_EQ(categories.hit.matchFlags, MatchCategories);
+}
+
+TEST_F(RecordMatchTest, MatchCaseDecidesWhetherTheTypedCaseCounts) {
+  struct Case {
+    DWORD searchCase;
+    const char16_t* typed;
+    bool matched;
+  };
+  const Case cases[] = {
+      {0, u"eet", true}, {0, u"EET", true},  {0, u"Meet", true},  {0, u"\u00C4rger", true},
+      {1, u"eet", true}, {1, u"EET", false}, {1, u"meet", false}, {1, u"Meet", true},
+  };
+  for (const Case& c : cases) {
+    ScopedSearchOptions options(SearchTypeFieldsOnly, c.searchCase);
+    Outcome outcome = Match(Values().Text(PropertyId::Subject, u"Meeting about \u00C4rger"), c.typed);
+    EXPECT_EQ(outcome.matched, c.matched) << c.searchCase << " " << WideToUtf8(c.typed);
+  }
+  // The same rule holds for category names and notes.
+  ScopedSearchOptions caseOn(SearchTypeFieldsAndNotes, 1);
+  EXPECT_FALSE(Match(Values().Blob(PropertyId::Categories, CategoryBits({0})), u"work").matched);
+  EXPECT_TRUE(Match(Values().Blob(PropertyId::Categories, CategoryBits({0})), u"Work").matched);
+  EXPECT_FALSE(Match(Values().TextBlob(PropertyId::Notes, "Invoice"), u"invoice").matched);
+}
+
+TEST_F(RecordMatchTest, AStoppedMatchReportsNoMatch) {
+  ScopedSearchOptions options(SearchTypeFieldsAndNotes, 0);
+  cancelled_ = 1;
+  EXPECT_FALSE(Match(Values().Text(PropertyId::Subject, u"Meeting"), u"meeting").matched);
+  EXPECT_FALSE(Match(Values().TextBlob(PropertyId::Notes, "meeting"), u"meeting").matched);
+}
+
+// ---- scans and re-tests ------------------------------------------------------
+
+class ScanTest : public RecordMatchTest {
+ protected:
+  DatabaseHandle OpenStore() { return OpenDatabaseByName(u"Contacts Database", 0, true, &storeId_); }
+  CEOID storeId_ = 0;
+};
+
+TEST_F(ScanTest, CollectsEveryMatchingRecordInStoreOrder) {
+  ScopedSearchOptions options(SearchTypeFieldsAndNotes, 0);
+  const CEOID ann = store_.Add(Values().Text(PropertyId::FileAs, u"Ann Holt"));
+  store_.Add(Values().Text(PropertyId::FileAs, u"Bob Hill"));
+  const CEOID cat = store_.Add(Values().Blob(PropertyId::Categories, CategoryBits({2})));  // Holidays
+  store_.Add(Values().Text(PropertyId::FileAs, u"Dora"));
+  const CEOID eve = store_.Add(Values().TextBlob(PropertyId::Notes, "met at the hotel"));
+
+  DatabaseHandle database = OpenStore();
+  RecordHitList hits;
+  EXPECT_TRUE(ScanDatabase(context_, database.get(), storeId_, u"ho", hits));
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(hits[0].recordId, ann);
+  EXPECT_EQ(hits[0].matchFlags, MatchText);
+  EXPECT_EQ(hits[1].recordId, cat);
+  EXPECT_EQ(hits[1].matchFlags, MatchCategories);
+  EXPECT_EQ(hits[2].recordId, eve);
+  EXPECT_EQ(hits[2].matchFlags, MatchNotes);
+
+  // A second scan of the same handle starts from the first record again.
+  RecordHitList again;
+  EXPECT_TRUE(ScanDatabase(context_, database.get(), storeId_, u"hol", again));
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_EQ(again[0].recordId, ann);
+  EXPECT_EQ(again[1].recordId, cat);
+
+  RecordHitList none;
+  EXPECT_FALSE(ScanDatabase(context_, database.get(), storeId_, u"zzz", none));
+  EXPECT_TRUE(none.empty());
+}
+
+TEST_F(ScanTest, FindsNothingInAMissingOrEmptyDatabase) {
+  ScopedSearchOptions options(SearchTypeFieldsAndNotes, 0);
+  RecordHitList hits;
+  for (HANDLE missing : {HANDLE(nullptr), INVALID_HANDLE_VALUE}) {
+    EXPECT_FALSE(ScanDatabase(context_, missing, store_.id(), u"a", hits));
+    EXPECT_FALSE(RetestRecord(context_, missing, store_.id(), 1, u"a"));
+  }
+  DatabaseHandle database = OpenStore();
+  EXPECT_FALSE(ScanDatabase(context_, database.get(), storeId_, u"a", hits));
+  EXPECT_TRUE(hits.empty());
+}
+
+TEST_F(ScanTest, AStoppedScanReturnsFalseAndKeepsTheHitsCollected) {
+  ScopedSearchOptions options(SearchTypeFieldsAndNotes, 0);
+  const CEOID first = store_.Add(Values().Text(PropertyId::FileAs, u"Ann"));
+  store_.Add(Values().Text(PropertyId::FileAs, u"Anna"));
+  DatabaseHandle database = OpenStore();
+
+  RecordHitList hits;
+  ASSERT_TRUE(ScanDatabase(context_, database.get(), storeId_, u"ann", hits));
+  ASSERT_EQ(hits.size(), 2u);
+  cancelled_ = 1;
+  EXPECT_FALSE(ScanDatabase(context_, database.get(), storeId_, u"ann", hits));
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0].recordId, first);
+  EXPECT_FALSE(RetestRecord(context_, database.get(), storeId_, first, u"ann"));
+}
+
+TEST_F(ScanTest, ARetestMatchesOneRecordAgainstALongerText) {
+  ScopedSearchOptions options(SearchTypeFieldsAndNotes, 0);
+  const CEOID ann = store_.Add(Values().Text(PropertyId::FileAs, u"Ann Lake"));
+  const CEOID anna = store_.Add(Values().Text(PropertyId::FileAs, u"Anna"));
+  const CEOID gone = store_.Add(Values().Text(PropertyId::FileAs, u"Annie"));
+  store_.Delete(gone);
+  DatabaseHandle database = OpenStore();
+
+  EXPECT_TRUE(RetestRecord(context_, database.get(), storeId_, ann, u"ann l"));
+  EXPECT_FALSE(RetestRecord(context_, database.get(), storeId_, anna, u"ann l"));
+  EXPECT_TRUE(RetestRecord(context_, database.get(), storeId_, anna, u"anna"));
+  EXPECT_FALSE(RetestRecord(context_, database.get(), storeId_, gone, u"ann"));
+}
+
+// ---- text matching -----------------------------------------------------------
+
+TEST(TextContains, FollowsTheMatchCaseOption) {
+  struct Case {
+    DWORD searchCase;
+    const char16_t* text;
+    const char16_t* search;
+    bool found;
+  };
+  const Case cases[] = {
+      {0, u"Meeting", u"eet", true},
+      {0, u"Meeting", u"meeting", true},
+      {0, u"MEETING", u"meeting", true},
+      {0, u"", u"", false},
+      {0, u"Meeting", u"", true},
+      {0, u"Meeting", u"x", false},
+      {1, u"Meeting", u"Meet", true},
+      {1, u"Meeting", u"meet", false},
+      {1, u"", u"", true},
+      {0, u"\u0391\u03A3", u"\u03C3", true},
+  };
+  for (const Case& c : cases) {
+    ScopedSearchOptions options(SearchTypeFieldsOnly, c.searchCase);
+    EXPECT_EQ(TextContains(c.text, c.search), c.found) << WideToUtf8(c.text) << " / " << WideToUtf8(c.search);
+  }
+}
+
+TEST(SearchSwitches, FollowTheSearchType) {
+  struct Case {
+    DWORD searchType;
+    bool fields, notes;
+  };
+  for (const Case& c : {Case{0, true, true}, Case{1, true, false}, Case{2, false, true}, Case{3, false, false},
+                        Case{0xFFFFFFFF, false, false}}) {
+    const SearchSwitches switches = SwitchesForSearchType(c.searchType);
+    EXPECT_EQ(switches.fields, c.fields) << c.searchType;
+    EXPECT_EQ(switches.notes, c.notes) << c.searchType;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,370 @@
+// Dispatching and carrying out quorix-device's commands.
+#include "commands.h"
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "device_access.h"
+#include "device_json.h"
+#include "note_files.h"
+#include "platform/device_folder.h"
+#include "platform/device_paths.h"
+#include "property_json.h"
+#include "registry_text.h"
+#include "tool_error.h"
+
+namespace quorix::device_tool {
+namespace {
+
+std::string ReadInput(const std::string& file) {
+  if (file == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ToolError("cannot read file '" + file + "'");
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Json ParseJson(const std::string& text, const std::string& source) {
+  try {
+    return Json::parse(text);
+  } catch (const nlohmann::json::parse_error& error) {
+    throw ToolError(source + " is not valid JSON: " + error.what());
+  }
+}
+
+std::filesystem::path FolderOf(const std::string& file) {
+  if (file == "-") return std::filesystem::current_path();
+  return std::filesystem::absolute(file).parent_path();
+}
+
+void Expect(const Arguments& args, std::size_t minimum, std::size_t maximum, const char* usage) {
+  if (args.size() < minimum || args.size() > maximum) throw UsageError(std::string("usage: quorix-device ") + usage);
+}
+
+WideString ValueName(const std::string& name) { return name == "@" ? WideString() : Utf8ToWide(name); }
+
+// ---- device -------------------------------------------------------------------
+
+void Create(const Arguments& args, std::ostream& out) {
+  Expect(args, 0, 0, "create");
+  const auto& folder = DeviceFolder();
+  RegistryKey software(ParseRegistryPath("HKEY_LOCAL_MACHINE\\Software"), true);  // makes registry.db
+  EnsureStandardDatabases();                                                       // makes objectstore.db
+  out << "device ready in " << folder.string() << "\n";
+}
+
+void Load(const Arguments& args, std::ostream& out) {
+  Expect(args, 1, 1, "load FILE");
+  const LoadSummary summary = LoadDevice(ParseJson(ReadInput(args[0]), args[0]), FolderOf(args[0]));
+  out << "loaded " << summary.registryValues << " registry values, " << summary.records << " records, " << summary.notes
+      << " notes into " << DeviceFolder().string() << "\n";
+}
+
+// ---- registry -----------------------------------------------------------------
+
+void RegGet(const Arguments& args, std::ostream& out) {
+  Expect(args, 1, 2, "reg get KEY [NAME]");
+  RegistryKey key(ParseRegistryPath(args[0]), false);
+  if (!key.exists()) throw ToolError("registry key " + args[0] + " does not exist");
+  if (args.size() == 1) {
+    for (const auto& value : key.Values()) out << FormatValueLine(value) << "\n";
+    return;
+  }
+  RegistryValue value;
+  if (!key.Get(ValueName(args[1]), value)) throw ToolError("no value '" + args[1] + "' in " + args[0]);
+  out << FormatValueLine(value) << "\n";
+}
+
+void RegSet(const Arguments& args, std::ostream& out) {
+  if (args.size() < 4) throw UsageError("usage: quorix-device reg set KEY NAME TYPE VALUE...");
+  const std::string& type = args[2];
+  RegistryValue value;
+  if (type == "sz" || type == "expand_sz" || type == "multi_sz") {
+    if (type != "multi_sz") Expect(args, 4, 4, "reg set KEY NAME sz|expand_sz TEXT");
+    std::string data = type + ":";
+    for (std::size_t i = 3; i < args.size(); ++i) {
+      std::string quoted = "\"";
+      for (char c : args[i]) quoted += (c == '\\' || c == '"') ? std::string("\\") + c : std::string(1, c);
+      data += (i > 3 ? "," : "") + quoted + "\"";
+    }
+    value = ParseValueData(data);
+  } else if (type == "dword") {
+    Expect(args, 4, 4, "reg set KEY NAME dword NUMBER");
+    std::size_t used = 0;
+    unsigned long long number = 0;
+    try {
+      number = std::stoull(args[3], &used, 0);
+    } catch (const std::logic_error&) {
+    }
+    if (used != args[3].size() || args[3].empty() || args[3][0] == '-' || number > 0xFFFFFFFFull) {
+      throw ToolError("'" + args[3] + "' is not a number from 0 to 4294967295 (decimal, or hex with 0x)");
+    }
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "dword:%08llx", number);
+    value = ParseValueData(hex);
+  } else if (type == "binary") {
+    Expect(args, 4, 4, "reg set KEY NAME binary HEX");
+    value = ParseValueData("hex:" + args[3]);
+  } else {
+    throw UsageError("unknown type '" + type + "' (sz, expand_sz, dword, binary, multi_sz)");
+  }
+  value.name = ValueName(args[1]);
+  RegistryKey key(ParseRegistryPath(args[0]), true);
+  key.Set(value);
+  out << FormatValueLine(value) << "\n";
+}
+
+void RegDelete(const Arguments& args, std::ostream&) {
+  Expect(args, 1, 2, "reg delete KEY [NAME]");
+  const RegistryPath path = ParseRegistryPath(args[0]);
+  if (args.size() == 1) {
+    if (!DeleteRegistryKey(path)) throw ToolError("registry key " + args[0] + " does not exist");
+    return;
+  }
+  RegistryKey key(path, false);
+  if (!key.exists()) throw ToolError("registry key " + args[0] + " does not exist");
+  if (!key.Delete(ValueName(args[1]))) throw ToolError("no value '" + args[1] + "' in " + args[0]);
+}
+
+void RegExport(const Arguments& args, std::ostream& out) {
+  Expect(args, 0, 1, "reg export [KEY]");
+  if (!args.empty()) {
+    out << ExportRegistry(ParseRegistryPath(args[0]));
+    return;
+  }
+  for (const char* root : {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER", "HKEY_CLASSES_ROOT"}) {
+    out << ExportRegistry(ParseRegistryPath(root));
+  }
+}
+
+void RegImport(const Arguments& args, std::ostream& out) {
+  Expect(args, 1, 1, "reg import FILE|-");
+  const int changes = ImportRegistry(ReadInput(args[0]));
+  out << "imported " << changes << " changes\n";
+}
+
+// ---- databases ----------------------------------------------------------------
+
+Json DatabaseJson(const DatabaseSummary& db) {
+  Json out;
+  out["name"] = WideToUtf8(db.name);
+  out["oid"] = db.oid;
+  out["type"] = db.type;
+  out["records"] = db.records;
+  return out;
+}
+
+void DbList(const Arguments& args, std::ostream& out) {
+  Expect(args, 0, 0, "db list");
+  Json list = Json::array();
+  for (const auto& db : ListDatabases()) list.push_back(DatabaseJson(db));
+  out << list.dump(2) << "\n";
+}
+
+void DbCreate(const Arguments& args, std::ostream& out) {
+  Expect(args, 1, 2, "db create NAME [TYPE]");
+  const WideString name = Utf8ToWide(args[0]);
+  if (FindDatabase(name)) throw ToolError("a database named '" + args[0] + "' exists already");
+  const CEOID oid = EnsureDatabase(name, args.size() > 1 ? static_cast<DWORD>(std::stoul(args[1], nullptr, 0)) : 0);
+  out << "created '" << args[0] << "' (object id " << oid << ")\n";
+}
+
+void DbDelete(const Arguments& args, std::ostream&) {
+  Expect(args, 1, 1, "db delete NAME");
+  DeleteDatabase(Utf8ToWide(args[0]));
+}
+
+void DbAdd(const Arguments& args, std::ostream& out) {
+  Expect(args, 2, 2, "db add NAME FILE|-");
+  Json records = ParseJson(ReadInput(args[1]), args[1]);
+  if (records.is_object() && records.contains("records")) records = records["records"];  // a dump of one database
+  if (!records.is_array()) records = Json::array({records});
+  const auto baseDir = FolderOf(args[1]);
+  OpenedDatabase db(Utf8ToWide(args[0]));
+  ObjectStoreBatch batch;
+  if (!batch.ok()) ThrowPlatformError("starting to write the object store", GetLastError());
+  int count = 0;
+  for (const auto& record : records) {
+    const Json& list = record.is_object() && record.contains("properties") ? record["properties"] : record;
+    if (!list.is_array()) throw ToolError("record " + std::to_string(count + 1) + ": {\"properties\": [...]} expected");
+    PropertyList properties;
+    try {
+      for (const auto& property : list) properties.AddJson(property, baseDir);
+    } catch (const ToolError& error) {
+      throw ToolError("record " + std::to_string(count + 1) + ": " + error.what());
+    }
+    db.Add(properties.values());
+    ++count;
+  }
+  if (!batch.Commit()) ThrowPlatformError("committing the records", GetLastError());
+  out << "added " << count << " records to '" << args[0] << "'\n";
+}
+
+Json DumpDatabase(const DatabaseSummary& summary) {
+  Json out = DatabaseJson(summary);
+  Json records = Json::array();
+  OpenedDatabase db(summary.name, true);
+  db.ForEachRecord([&](CEOID record, std::span<const CEPROPVAL> values) { records.push_back(RecordToJson(record, values)); });
+  out["records"] = std::move(records);
+  return out;
+}
+
+void DbDump(const Arguments& args, std::ostream& out) {
+  Expect(args, 0, 1, "db dump [NAME]");
+  Json dump = Json::array();
+  bool found = false;
+  for (const auto& db : ListDatabases()) {
+    if (!args.empty() && !DeviceNamesEqual(db.name, Utf8ToWide(args[0]))) continue;
+    found = true;
+    if (!args.empty()) {
+      out << DumpDatabase(db).dump(2) << "\n";
+      return;
+    }
+    dump.push_back(DumpDatabase(db));
+  }
+  if (!args.empty() && !found) throw ToolError("no database named '" + args[0] + "'");
+  out << dump.dump(2) << "\n";
+}
+
+// ---- notes and buttons ----------------------------------------------------------
+
+void NoteAdd(const Arguments& args, std::ostream& out) {
+  const char* usage = "note add PATH (--text TEXT | --file FILE) [--encoding utf16|utf8|rtf]";
+  if (args.empty()) throw UsageError(std::string("usage: quorix-device ") + usage);
+  std::string text, file, encoding;
+  bool hasText = false;
+  for (std::size_t i = 1; i < args.size(); i += 2) {
+    if (i + 1 >= args.size()) throw UsageError(std::string("usage: quorix-device ") + usage);
+    if (args[i] == "--text") {
+      text = args[i + 1], hasText = true;
+    } else if (args[i] == "--file") {
+      file = args[i + 1];
+    } else if (args[i] == "--encoding") {
+      encoding = args[i + 1];
+    } else {
+      throw UsageError("unknown option '" + args[i] + "'; usage: quorix-device " + usage);
+    }
+  }
+  if (hasText == !file.empty()) throw UsageError(std::string("give either --text or --file; usage: quorix-device ") + usage);
+  const std::vector<BYTE> bytes = hasText ? EncodeNoteText(text, encoding) : ReadHostFile(file);
+  WriteDeviceFile(Utf8ToWide(args[0]), bytes, true);
+  out << "wrote " << bytes.size() << " bytes to " << args[0] << "\n";
+}
+
+void ButtonSet(const Arguments& args, std::ostream&) {
+  Expect(args, 2, 2, "button set N PROGRAM");
+  SetButtonProgram(ButtonKeyCode(args[0]), args[1]);
+}
+
+void ButtonState(const Arguments& args, std::ostream&) {
+  Expect(args, 2, 2, "button state N up|down");
+  if (args[1] != "up" && args[1] != "down") throw UsageError("a button is 'up' or 'down'");
+  SetButtonDown(ButtonKeyCode(args[0]), args[1] == "down");
+}
+
+struct Command {
+  const char* group;  // first word, or null for a one-word command
+  const char* name;
+  void (*run)(const Arguments&, std::ostream&);
+};
+
+constexpr Command kCommands[] = {
+    {nullptr, "create", Create},        {nullptr, "load", Load},          {"reg", "get", RegGet},
+    {"reg", "set", RegSet},             {"reg", "delete", RegDelete},     {"reg", "export", RegExport},
+    {"reg", "import", RegImport},       {"db", "list", DbList},           {"db", "create", DbCreate},
+    {"db", "delete", DbDelete},         {"db", "add", DbAdd},             {"db", "dump", DbDump},
+    {"note", "add", NoteAdd},           {"button", "set", ButtonSet},     {"button", "state", ButtonState},
+};
+
+}  // namespace
+
+void RunCommand(const Arguments& args, std::ostream& out) {
+  if (args.empty()) throw UsageError("no command given; see quorix-device --help");
+  for (const auto& command : kCommands) {
+    if (!command.group && args[0] == command.name) {
+      command.run(Arguments(args.begin() + 1, args.end()), out);
+      return;
+    }
+    if (command.group && args[0] == command.group && args.size() > 1 && args[1] == command.name) {
+      command.run(Arguments(args.begin() + 2, args.end()), out);
+      return;
+    }
+  }
+  throw UsageError("unknown command '" + args[0] + (args.size() > 1 ? " " + args[1] : "") + "'; see quorix-device --help");
+}
+
+std::string HelpText() {
+  return R"(quorix-device: set up and inspect an emulated Quorix device.
+
+usage: quorix-device [--device DIR] COMMAND ...
+
+The device folder is DIR, else $QUORIX_DEVICE, else $XDG_DATA_HOME/quorix/device
+(~/.local/share/quorix/device). It is created with its standard folders on first use.
+
+Device
+  create                          make the device: folders, registry, the four PIM databases
+  load FILE|-                     add everything a JSON device description holds (see below)
+
+Registry (KEY is HKEY_LOCAL_MACHINE\... or HKEY_CURRENT_USER\..., also HKLM\... and HKCU\...;
+NAME "@" is the key's default value)
+  reg get KEY [NAME]              print one value, or all values of KEY
+  reg set KEY NAME TYPE VALUE...  TYPE: sz TEXT | expand_sz TEXT | dword NUMBER | binary HEX |
+                                  multi_sz TEXT...
+  reg delete KEY [NAME]           delete a value, or KEY with everything under it
+  reg export [KEY]                print KEY (default: every root) and all below it as text
+  reg import FILE|-               apply text in the export form:
+                                    [HKEY_LOCAL_MACHINE\Software\Halvern\Quorix]
+                                    "AppLocation"=sz:"\\Program Files\\Quorix\\Quorix.exe"
+                                    "LineIndex"=dword:00000065
+                                    "Core.Journal"=hex:00,01,02
+                                    "Folders"=multi_sz:"one","two"
+                                    "Obsolete"=-
+                                    [-HKEY_LOCAL_MACHINE\Software\Old]
+Databases
+  db list                         the databases as JSON (name, oid, type, records)
+  db create NAME [TYPE]
+  db delete NAME
+  db add NAME FILE|-              add records from JSON: [{"properties": [PROPERTY, ...]}, ...]
+  db dump [NAME]                  the records of one database (or all) as JSON, in store order
+      PROPERTY: {"id": "0x3A06001F", "value": "Ada"}             string (type = low 16 bits of id)
+                {"id": "0x42150003", "value": 1}                  i2 ui2 i4 ui4 r8, bool true/false
+                {"id": "0x420D0040", "value": "2024-05-02T08:30:00Z"}  filetime (UTC) or a number
+                {"id": "0x00170041", "hex": "fffe41004200"}       blob; or "file": PATH,
+                "text": TEXT (+ "encoding": utf16|utf8|rtf), "bits": [category numbers]
+Notes
+  note add PATH (--text TEXT | --file FILE) [--encoding utf16|utf8|rtf]
+                                  write a note file at a device path, e.g. "\My Documents\Shopping.pwi";
+                                  text is stored as UTF-16 with a byte-order mark unless told otherwise
+Hardware buttons (registry values other programs read)
+  button set N PROGRAM            button N starts PROGRAM (a device path)
+  button state N up|down          whether button N is held
+      N is 1 to 6 (application buttons, key codes 0xC1 to 0xC6) or a key code such as 0xC1.
+      Kept under HKEY_LOCAL_MACHINE\Hardware\Buttons\<key code, two hex digits, e.g. C1>:
+      "Program" (REG_SZ, device path of the program) and "Down" (REG_DWORD, 1 while held).
+
+Device description (load), a JSON object with any of these sections:
+  "registry":     {"HKEY_LOCAL_MACHINE\\Software\\Halvern\\Quorix": {"AppLocation": "\\...",
+                   "LineIndex": 101, "Core.Journal": {"hex": "00"}, "List": {"multi_sz": ["a"]},
+                   "Path": {"expand_sz": "..."}, "Raw": {"type": 11, "hex": "01"}}}
+  "categories":   [{"number": 0, "name": "Business"}]
+  "contacts":     [{"fileAs", "firstName", "lastName", "suffix", "company", "jobTitle", "department",
+                    "office", "businessPhone", "homePhone", "homePhone2", "mobilePhone", "radioPhone",
+                    "carPhone", "businessFax", "homeFax", "email", "email2", "email3",
+                    "addresses": [[five texts], ...], "notes", "categories": [0, 2]}]
+  "appointments": [{"subject", "location", "start": "2024-05-02T08:30:00Z", "allDay": true,
+                    "recurring": 1, "recurrence": HEX, "timeZone": HEX, "notes", "notes2", "categories"}]
+  "tasks":        [{"subject", "start", "due", "notes", "categories"}]
+      every item may also hold "properties": [PROPERTY, ...]; "notes" is text (or {"hex"}, {"file"})
+  "databases":    [{"name": "Other Database", "type": 0, "records": [{"properties": [...]}]}]
+  "folders":      ["\\Storage Card\\My Documents"]
+  "notes":        [{"path": "\\My Documents\\Shopping.pwi", "text": "milk", "encoding": "utf16"},
+                   {"path": "\\My Documents\\Ink.pwi", "file": "ink.bin"}]
+  "buttons":      [{"button": 1, "program": "\\Program Files\\Quorix\\QuorixViewTasks.exe", "down": false}]
+  Times are UTC. Files named in a description are found beside it. See tools/device/examples/.
+
+Exit status: 0 on success, 1 when the command failed, 2 for a wrong command line.
+)";
+}
+
+}  // namespace quorix::device_tool

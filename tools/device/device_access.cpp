@@ -1,0 +1,224 @@
+// Platform calls of quorix-device, with failures turned into ToolErrors.
+#include "device_access.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/device_paths.h"
+#include "platform/files.h"
+#include "platform/heap.h"
+#include "platform/kernel.h"
+#include "tool_error.h"
+
+namespace quorix::device_tool {
+namespace {
+
+// Key and value names are at most 255 units; data sizes are asked for.
+constexpr DWORD kNameCapacity = 256;
+
+std::string Narrow(WideStringView text) { return WideToUtf8(text); }
+
+void Check(LONG result, const std::string& what) {
+  if (result != ERROR_SUCCESS) ThrowPlatformError(what, static_cast<DWORD>(result));
+}
+
+}  // namespace
+
+void ThrowPlatformError(const std::string& what, DWORD error) {
+  const char* name = nullptr;
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND: name = "not found"; break;
+    case ERROR_PATH_NOT_FOUND: name = "path not found"; break;
+    case ERROR_ACCESS_DENIED: name = "access denied"; break;
+    case ERROR_INVALID_HANDLE: name = "invalid handle"; break;
+    case ERROR_INVALID_PARAMETER: name = "invalid parameter"; break;
+    case ERROR_SHARING_VIOLATION: name = "in use by another program"; break;
+    case ERROR_FILENAME_EXCED_RANGE: name = "path longer than 259 characters"; break;
+    case ERROR_INVALID_NAME: name = "invalid name"; break;
+    case ERROR_DUP_NAME: name = "name already taken"; break;
+    case ERROR_DATABASE_FULL: name = "database full (65,535 records)"; break;
+    case ERROR_KEY_DELETED: name = "key deleted"; break;
+    case ERROR_DISK_FULL: name = "disk full"; break;
+    default: break;
+  }
+  throw ToolError(what + ": " + (name ? name : "error") + " (error " + std::to_string(error) + ")");
+}
+
+RegistryPath ParseRegistryPath(const std::string& path) {
+  const std::size_t cut = path.find('\\');
+  const std::string root = path.substr(0, cut);
+  std::string below = cut == std::string::npos ? std::string() : path.substr(cut + 1);
+  while (!below.empty() && below.back() == '\\') below.pop_back();
+  auto is = [&](const char* a, const char* b) { return root == a || root == b; };
+  if (is("HKEY_LOCAL_MACHINE", "HKLM")) return {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", Utf8ToWide(below)};
+  if (is("HKEY_CURRENT_USER", "HKCU")) return {HKEY_CURRENT_USER, "HKEY_CURRENT_USER", Utf8ToWide(below)};
+  if (is("HKEY_CLASSES_ROOT", "HKCR")) return {HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT", Utf8ToWide(below)};
+  throw ToolError("unknown registry root in '" + path + "' (use HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER or HKEY_CLASSES_ROOT)");
+}
+
+RegistryKey::RegistryKey(const RegistryPath& path, bool create)
+    : description_(path.rootName + (path.subKey.empty() ? "" : "\\" + Narrow(path.subKey))) {
+  LONG result = create ? RegCreateKeyExW(path.root, path.subKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr)
+                       : RegOpenKeyExW(path.root, path.subKey.c_str(), 0, KEY_ALL_ACCESS, &key_);
+  if (result == ERROR_FILE_NOT_FOUND && !create) {
+    key_ = nullptr;
+    return;
+  }
+  Check(result, "registry key " + description_);
+}
+
+RegistryKey::~RegistryKey() {
+  if (key_) RegCloseKey(key_);
+}
+
+std::vector<RegistryValue> RegistryKey::Values() const {
+  std::vector<RegistryValue> values;
+  for (DWORD index = 0;; ++index) {
+    WCHAR name[kNameCapacity];
+    DWORD nameLength = kNameCapacity, type = 0, size = 0;
+    LONG result = RegEnumValueW(key_, index, name, &nameLength, nullptr, &type, nullptr, &size);
+    if (result == ERROR_NO_MORE_ITEMS) break;
+    Check(result, "values of " + description_);
+    RegistryValue value{WideString(name, nameLength), type, std::vector<BYTE>(size)};
+    nameLength = kNameCapacity;
+    Check(RegEnumValueW(key_, index, name, &nameLength, nullptr, &value.type, value.data.data(), &size),
+          "values of " + description_);
+    value.data.resize(size);
+    values.push_back(std::move(value));
+  }
+  return values;
+}
+
+std::vector<WideString> RegistryKey::SubKeys() const {
+  std::vector<WideString> keys;
+  for (DWORD index = 0;; ++index) {
+    WCHAR name[kNameCapacity];
+    DWORD nameLength = kNameCapacity;
+    LONG result = RegEnumKeyExW(key_, index, name, &nameLength, nullptr, nullptr, nullptr, nullptr);
+    if (result == ERROR_NO_MORE_ITEMS) break;
+    Check(result, "sub-keys of " + description_);
+    keys.emplace_back(name, nameLength);
+  }
+  return keys;
+}
+
+bool RegistryKey::Get(WideStringView name, RegistryValue& value) const {
+  // Found through the list of values, so the name comes back as it was first spelt.
+  for (auto& candidate : Values()) {
+    if (DeviceNamesEqual(candidate.name, name)) {
+      value = std::move(candidate);
+      return true;
+    }
+  }
+  return false;
+}
+
+void RegistryKey::Set(const RegistryValue& value) {
+  Check(RegSetValueExW(key_, value.name.c_str(), 0, value.type, value.data.data(), static_cast<DWORD>(value.data.size())),
+        "setting '" + Narrow(value.name) + "' in " + description_);
+}
+
+bool RegistryKey::Delete(WideStringView name) {
+  LONG result = RegDeleteValueW(key_, WideString(name).c_str());
+  if (result == ERROR_FILE_NOT_FOUND) return false;
+  Check(result, "deleting '" + Narrow(name) + "' in " + description_);
+  return true;
+}
+
+bool DeleteRegistryKey(const RegistryPath& path) {
+  if (path.subKey.empty()) throw ToolError("a registry root cannot be deleted");
+  LONG result = RegDeleteKeyW(path.root, path.subKey.c_str());
+  if (result == ERROR_FILE_NOT_FOUND) return false;
+  Check(result, "deleting " + path.rootName + "\\" + Narrow(path.subKey));
+  return true;
+}
+
+std::vector<DatabaseSummary> ListDatabases() {
+  std::vector<DatabaseSummary> list;
+  HANDLE enumeration = CeFindFirstDatabase(0);
+  if (enumeration == INVALID_HANDLE_VALUE) ThrowPlatformError("listing databases", GetLastError());
+  while (CEOID oid = CeFindNextDatabase(enumeration)) {
+    CEOIDINFO info{};
+    if (!CeOidGetInfo(oid, &info)) continue;  // deleted meanwhile
+    list.push_back({oid, WideString(info.infDatabase.szDbaseName), info.infDatabase.dwDbaseType, info.infDatabase.wNumRecords});
+  }
+  CloseHandle(enumeration);
+  return list;
+}
+
+CEOID FindDatabase(WideStringView name) {
+  for (const auto& db : ListDatabases()) {
+    if (quorix::DeviceNamesEqual(db.name, name)) return db.oid;
+  }
+  return 0;
+}
+
+CEOID EnsureDatabase(WideStringView name, DWORD type) {
+  if (CEOID existing = FindDatabase(name)) return existing;
+  CEOID oid = CeCreateDatabase(WideString(name).c_str(), type, 0, nullptr);
+  if (!oid) ThrowPlatformError("creating database '" + Narrow(name) + "'", GetLastError());
+  return oid;
+}
+
+void DeleteDatabase(WideStringView name) {
+  CEOID oid = FindDatabase(name);
+  if (!oid) throw ToolError("no database named '" + Narrow(name) + "'");
+  if (!CeDeleteDatabase(oid)) ThrowPlatformError("deleting database '" + Narrow(name) + "'", GetLastError());
+}
+
+OpenedDatabase::OpenedDatabase(WideStringView name, bool autoIncrement) : name_(Narrow(name)) {
+  handle_ = CeOpenDatabase(&oid_, WideString(name).c_str(), 0, autoIncrement ? CEDB_AUTOINCREMENT : 0, nullptr);
+  if (handle_ == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) throw ToolError("no database named '" + name_ + "'");
+    ThrowPlatformError("opening database '" + name_ + "'", GetLastError());
+  }
+}
+
+OpenedDatabase::~OpenedDatabase() { CloseHandle(handle_); }
+
+OpenedDatabase::ReadBuffer::~ReadBuffer() { LocalFree(data); }
+
+CEOID OpenedDatabase::Add(std::span<CEPROPVAL> values) {
+  CEOID record = CeWriteRecordProps(handle_, 0, static_cast<WORD>(values.size()), values.data());
+  if (!record) ThrowPlatformError("adding a record to '" + name_ + "'", GetLastError());
+  return record;
+}
+
+CEOID OpenedDatabase::ReadNext(ReadBuffer& buffer, WORD& count) {
+  CEOID record = CeReadRecordProps(handle_, CEDB_ALLOWREALLOC, &count, nullptr, &buffer.data, &buffer.size);
+  if (!record && GetLastError() != ERROR_NO_MORE_ITEMS) ThrowPlatformError("reading '" + name_ + "'", GetLastError());
+  return record;
+}
+
+void CreateDeviceFolders(WideStringView folder) {
+  const WideString full = WideString(folder) + u"\\";
+  for (std::size_t at = full.find(u'\\', 1); at != WideString::npos; at = full.find(u'\\', at + 1)) {
+    const WideString level = full.substr(0, at);
+    if (!CreateDirectoryW(level.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      ThrowPlatformError("creating folder " + Narrow(level), GetLastError());
+    }
+  }
+}
+
+void WriteDeviceFile(WideStringView path, std::span<const BYTE> bytes, bool createFolders) {
+  const WideString full(path);
+  if (createFolders) {
+    const std::size_t last = full.rfind(u'\\');
+    if (last != WideString::npos && last > 0) CreateDeviceFolders(WideStringView(full).substr(0, last));
+  }
+  HANDLE file = CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) ThrowPlatformError("writing " + Narrow(full), GetLastError());
+  DWORD written = 0;
+  const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  const DWORD error = GetLastError();
+  CloseHandle(file);
+  if (!ok) ThrowPlatformError("writing " + Narrow(full), error);
+}
+
+std::vector<BYTE> ReadHostFile(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  if (!in) throw ToolError("cannot read file '" + hostPath + "'");
+  return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace quorix::device_tool

@@ -1,0 +1,116 @@
+// The platform calls quorix-device makes, wrapped so that each failure becomes
+// a ToolError naming what failed, and each handle is closed on every path.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/object_store.h"
+#include "platform/registry.h"
+#include "platform/wide_string.h"
+
+namespace quorix::device_tool {
+
+// ---- registry ---------------------------------------------------------------
+// "HKEY_LOCAL_MACHINE\Software\..." (also "HKLM\..." and "HKCU\...") split into
+// its root and the path below it.
+struct RegistryPath {
+  HKEY root;
+  std::string rootName;  // the long form, as exports write it
+  WideString subKey;
+};
+RegistryPath ParseRegistryPath(const std::string& path);
+
+struct RegistryValue {
+  WideString name;  // empty: the key's default value
+  DWORD type = REG_NONE;
+  std::vector<BYTE> data;
+};
+
+class RegistryKey {
+ public:
+  // Opens the key; with create set, makes it and every missing key above it.
+  RegistryKey(const RegistryPath& path, bool create);
+  ~RegistryKey();
+  RegistryKey(const RegistryKey&) = delete;
+  RegistryKey& operator=(const RegistryKey&) = delete;
+
+  // False when the key does not exist (only without create).
+  bool exists() const { return key_ != nullptr; }
+
+  std::vector<RegistryValue> Values() const;
+  std::vector<WideString> SubKeys() const;
+  bool Get(WideStringView name, RegistryValue& value) const;
+  void Set(const RegistryValue& value);
+  // False when there was no such value.
+  bool Delete(WideStringView name);
+
+ private:
+  HKEY key_ = nullptr;
+  std::string description_;
+};
+
+// Deletes the key with everything under it; false when it did not exist.
+bool DeleteRegistryKey(const RegistryPath& path);
+
+// ---- object store -----------------------------------------------------------
+struct DatabaseSummary {
+  CEOID oid;
+  WideString name;
+  DWORD type;
+  WORD records;
+};
+
+std::vector<DatabaseSummary> ListDatabases();
+// The database's id, creating it when there is none of that name.
+CEOID EnsureDatabase(WideStringView name, DWORD type);
+// The database's id, or 0 when there is none of that name.
+CEOID FindDatabase(WideStringView name);
+void DeleteDatabase(WideStringView name);
+
+class OpenedDatabase {
+ public:
+  explicit OpenedDatabase(WideStringView name, bool autoIncrement = false);
+  ~OpenedDatabase();
+  OpenedDatabase(const OpenedDatabase&) = delete;
+  OpenedDatabase& operator=(const OpenedDatabase&) = delete;
+
+  CEOID oid() const { return oid_; }
+  CEOID Add(std::span<CEPROPVAL> values);
+  // Calls visit(record id, values) for every record, in store order.
+  template <class Visit>
+  void ForEachRecord(Visit&& visit);
+
+ private:
+  // A read buffer on the local heap that the store grows as needed.
+  struct ReadBuffer {
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    ~ReadBuffer();
+  };
+  // Reads the current record and moves on; 0 at the end.
+  CEOID ReadNext(ReadBuffer& buffer, WORD& count);
+  HANDLE handle_;
+  CEOID oid_ = 0;
+  std::string name_;
+};
+
+template <class Visit>
+void OpenedDatabase::ForEachRecord(Visit&& visit) {
+  ReadBuffer buffer;
+  WORD count = 0;
+  while (CEOID record = ReadNext(buffer, count)) {
+    visit(record, std::span<const CEPROPVAL>(reinterpret_cast<const CEPROPVAL*>(buffer.data), count));
+  }
+}
+
+// ---- files ------------------------------------------------------------------
+// Makes the folder and every missing folder above it.
+void CreateDeviceFolders(WideStringView folder);
+// Writes a file at a device path, replacing one that is there; with
+// createFolders the folders on the way are made.
+void WriteDeviceFile(WideStringView path, std::span<const BYTE> bytes, bool createFolders);
+std::vector<BYTE> ReadHostFile(const std::string& hostPath);
+
+}  // namespace quorix::device_tool
