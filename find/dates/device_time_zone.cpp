@@ -62,7 +62,9 @@ bool DeviceTimeZone::InDaylightSavingAt(const FILETIME& utc) {
 }
 
 LONG ZoneOffsetAt(DeviceTimeZone& zone, const FILETIME& utc) {
-  return zone.bias + (zone.InDaylightSavingAt(utc) ? zone.daylightBias : 0);
+  // 32-bit arithmetic that wraps, as the minute values do, whatever the platform's biases.
+  const LONG daylightBias = zone.InDaylightSavingAt(utc) ? zone.daylightBias : 0;
+  return static_cast<LONG>(AddBias(static_cast<DWORD>(zone.bias), daylightBias));
 }
 
 DATE UtcToLocalDate(DeviceTimeZone& zone, const FILETIME& utc) {

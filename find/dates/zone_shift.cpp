@@ -40,5 +40,8 @@ LONG ShiftAt(ZoneShift& shift, DWORD minutes) {
   MinutesToSystemTime(minutes, time);
   CacheYear(shift.appointment, time.wYear);
   CacheYear(shift.device, time.wYear);
-  return shift.biasDifference + DaylightBiasAt(shift.appointment, minutes) - DaylightBiasAt(shift.device, minutes);
+  // The biases come from stored records and may be anything: the sum wraps in 32 bits.
+  const auto appointment = static_cast<DWORD>(DaylightBiasAt(shift.appointment, minutes));
+  const auto device = static_cast<DWORD>(DaylightBiasAt(shift.device, minutes));
+  return static_cast<LONG>(static_cast<DWORD>(shift.biasDifference) + appointment - device);
 }

@@ -34,9 +34,10 @@ struct HeldBlobs {
 
 bool IsBlobWithBytes(const CEPROPVAL& value) { return value.val.blob.dwCount != 0 && value.val.blob.lpb; }
 
-// Repeating appointments keep their changed occurrences in the recurrence blob.
-// Those are searched once the recurrence reader exists; until then no exception
-// is reported as matching.
+// The exception search of repeating appointments: whether a changed occurrence
+// kept in the recurrence blob contains the search text. Not written yet: it needs
+// the recurrence reader, and until that exists this hook always answers false, so
+// no hit carries MatchException.
 bool DetectExceptionMatch(const RecordSearchContext& /*context*/, const HeldBlob& /*recurrence*/,
                           WideStringView /*searchText*/) {
   return false;
@@ -67,8 +68,9 @@ bool WalkValues(const RecordSearchContext& context, const CurrentRecord& record,
     }
     switch (value.propid) {
       case PropertyId::Categories:
-        if (switches.fields && IsBlobWithBytes(value) && value.val.blob.dwCount % 4 == 0)
+        if (switches.fields && IsBlobWithBytes(value) && value.val.blob.dwCount % 4 == 0) {
           held.categories.Hold(value.val.blob);
+        }
         break;
       case PropertyId::Notes:
       case PropertyId::SecondNotes:

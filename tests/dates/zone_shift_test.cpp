@@ -110,4 +110,12 @@ TEST(ZoneShift, CachesEachSidesYearAndRemembersSouthern) {
   EXPECT_EQ(fixed.appointment.cachedYear, 0) << "a side without daylight saving computes nothing";
 }
 
+TEST(ZoneShift, WrapsInsteadOfOverflowing) {
+  // A stored zone may hold any bias at all.
+  ZoneShift shift = Between(European, "UTC0");
+  shift.biasDifference = INT32_MIN;
+  EXPECT_EQ(ShiftAt(shift, SystemTimeToMinutes(MakeTime(2004, 7, 1))), INT32_MAX - 59);
+  EXPECT_EQ(ShiftAt(shift, SystemTimeToMinutes(MakeTime(2004, 1, 1))), INT32_MIN);
+}
+
 }  // namespace

@@ -206,11 +206,14 @@ TEST_F(CoordinatorTest, PreparesTypedWhileOneIsInFlightWaitAndGoOutInOrder) {
 
 TEST_F(CoordinatorTest, AFindWhileAPrepareIsInFlightGoesOutAtItsAnswer) {
   StartAndWaitUntilReady();
-  engine.SetScope(SearchScopeContacts);
+  engine.SetScope(SearchScopeContacts | SearchScopeTasks);
   workers.HoldRequests(ContactsWorker, true);
   engine.Prepare(u"ab");
   ASSERT_TRUE(log.WaitFor(EventKind::Received, ContactsWorker));
   engine.Find(u"abc");
+  // Once the free tasks worker has the find, the coordinator has handled it for
+  // the contacts worker as well; the find is not over while one worker owes it.
+  ASSERT_TRUE(log.WaitFor(EventKind::Replied, TasksWorker, WM_WORKER_FIND));
 
   workers.HoldRequests(ContactsWorker, false);
   workers.Release(ContactsWorker);

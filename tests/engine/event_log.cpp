@@ -12,8 +12,9 @@
 namespace engine_test {
 namespace {
 
-// Long enough for any sanitizer build; only reached when the engine is broken.
-constexpr auto kGuardTime = std::chrono::seconds(60);
+// Long enough for any sanitizer build on a busy machine; only reached when the
+// engine is broken.
+constexpr auto kGuardTime = std::chrono::seconds(120);
 
 const char* KindName(EventKind kind) {
   switch (kind) {

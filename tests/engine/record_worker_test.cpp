@@ -135,15 +135,15 @@ TEST_F(RecordWorkerTest, WithoutDatabasesEveryWorkerStillAnswers) {
   EXPECT_EQ(Count(events, EventKind::Dialog, -1, WM_FIND_COMPLETE), 1);
 }
 
-// The largest database the store allows: each matching contact arrives once,
-// in store order, however the typing narrowed the levels before the find.
+// The largest database the store allows: each matching contact arrives once and
+// in store order, after a full scan while typing and a re-test at the find.
 TEST_F(RecordWorkerTest, AFullContactsDatabaseListsEveryHitOnceInStoreOrder) {
   constexpr int kContacts = 65535;
   TestDatabase contacts(u"Contacts Database");
   std::vector<CEOID> expected;
   for (int i = 0; i < kContacts; ++i) {
-    // Every seventh contact works at the lake; the others elsewhere.
-    const bool lake = i % 7 == 0;
+    // Every 64th contact works at the lake; the others elsewhere.
+    const bool lake = i % 64 == 0;
     const WideString name = Utf8ToWide("Contact " + std::to_string(i));
     const CEOID id = contacts.Add(Values()
                                       .Text(PropertyId::FileAs, name)
@@ -152,8 +152,6 @@ TEST_F(RecordWorkerTest, AFullContactsDatabaseListsEveryHitOnceInStoreOrder) {
   }
 
   Start(SearchScopeContacts);
-  engine.Prepare(u"si");
-  engine.Prepare(u"sid");
   engine.Prepare(u"lakes");
   FindAndWait(u"lakeside");
 

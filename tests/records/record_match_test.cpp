@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "find/records/property_ids.h"
 #include "find/records/text_match.h"
 #include "temp_device.h"
@@ -328,6 +330,31 @@ TEST_F(ScanTest, AStoppedScanReturnsFalseAndKeepsTheHitsCollected) {
   ASSERT_EQ(hits.size(), 2u);
   EXPECT_EQ(hits[0].recordId, first);
   EXPECT_FALSE(RetestRecord(context_, database.get(), storeId_, first, u"ann"));
+}
+
+// A stop from another thread may land before, during or after the scan; whenever
+// it lands, what the list holds is the start of the full result, in store order.
+TEST_F(ScanTest, AStopAtAnyMomentLeavesTheHitsFoundBeforeIt) {
+  ScopedSearchOptions options(SearchTypeFieldsAndNotes, 0);
+  constexpr int kRecords = 3000;
+  std::vector<CEOID> matching;
+  for (int i = 0; i < kRecords; ++i) {
+    const CEOID id = store_.Add(Values().Text(PropertyId::FileAs, i % 3 == 0 ? u"Ann" : u"Bob"));
+    if (i % 3 == 0) matching.push_back(id);
+  }
+  DatabaseHandle database = OpenStore();
+  RecordHitList hits;
+  bool found = false;
+  std::thread scan([&] { found = ScanDatabase(context_, database.get(), storeId_, u"ann", hits); });
+  cancelled_ = 1;
+  scan.join();
+
+  if (found) {
+    EXPECT_EQ(hits.size(), matching.size());
+  } else {
+    EXPECT_LT(hits.size(), matching.size());
+  }
+  for (std::size_t i = 0; i < hits.size() && i < matching.size(); ++i) EXPECT_EQ(hits[i].recordId, matching[i]) << i;
 }
 
 TEST_F(ScanTest, ARetestMatchesOneRecordAgainstALongerText) {

@@ -37,9 +37,13 @@ inline void SetRegistryDword(HKEY root, LPCWSTR subKey, LPCWSTR name, DWORD valu
   SetRegistryValue(root, subKey, name, REG_DWORD, &value, sizeof value);
 }
 
-inline void SetDeviceSetting(LPCWSTR name, WideStringView text) { SetRegistryText(HKEY_LOCAL_MACHINE, DeviceSettingsKey, name, text); }
+inline void SetDeviceSetting(LPCWSTR name, WideStringView text) {
+  SetRegistryText(HKEY_LOCAL_MACHINE, DeviceSettingsKey, name, text);
+}
 
-inline void SetUserLocaleSetting(LPCWSTR name, WideStringView text) { SetRegistryText(HKEY_CURRENT_USER, InternationalKey, name, text); }
+inline void SetUserLocaleSetting(LPCWSTR name, WideStringView text) {
+  SetRegistryText(HKEY_CURRENT_USER, InternationalKey, name, text);
+}
 
 // Makes the zone a POSIX rule describes the device's zone.
 inline void SetDeviceZone(std::string_view rule) {

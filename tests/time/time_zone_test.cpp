@@ -283,4 +283,31 @@ TEST_F(DeviceZone, RefusesResultsOutsideTheFileTimeRange) {
   EXPECT_FALSE(LocalFileTimeToFileTime(&start, &utc));
 }
 
+TEST_F(DeviceZone, AbsurdBiasesNeitherOverflowNorPretend) {
+  TIME_ZONE_INFORMATION absurd{};
+  ASSERT_TRUE(quorix::TimeZoneFromPosixRule("CET-1CEST,M3.5.0,M10.5.0/3", absurd));
+  absurd.Bias = absurd.StandardBias = absurd.DaylightBias = INT32_MIN;  // local = UTC + 2^32 minutes
+  ASSERT_TRUE(SetTimeZoneInformation(&absurd));
+  const ULONGLONG shift = 0x1'0000'0000ull * 600'000'000ull;
+  const ULONGLONG may2004 = 127283112000000000ull;
+
+  const FILETIME utc = quorix::UnitsToFileTime(may2004);
+  FILETIME local{};
+  ASSERT_TRUE(FileTimeToLocalFileTime(&utc, &local));
+  EXPECT_EQ(quorix::FileTimeToUnits(local), may2004 + shift);
+  FILETIME back{};
+  EXPECT_FALSE(LocalFileTimeToFileTime(&utc, &back)) << "before 1601";
+
+  const FILETIME last = quorix::UnitsToFileTime(0x7FFF'FFFF'FFFF'FFFFull);
+  EXPECT_FALSE(FileTimeToLocalFileTime(&last, &local)) << "beyond the range";
+
+  SetDeviceSetting(quorix::ClockFixedValue, u"2004-05-06 10:00Z");
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  const FILETIME expected = quorix::UnitsToFileTime(may2004 + shift);
+  SYSTEMTIME expectedTime{};
+  ASSERT_TRUE(FileTimeToSystemTime(&expected, &expectedTime));
+  EXPECT_EQ(Describe(now), Describe(expectedTime));
+}
+
 }  // namespace

@@ -154,11 +154,23 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
       if (mapped.virtualKey == 0) return;
       input.kind = event.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
       input.key = mapped.virtualKey;
-      input.textFollows = mapped.producesText;
+      if (event.type == SDL_KEYDOWN && mapped.echo) {
+        constexpr std::size_t kMaxEchoes = 16;  // text input that never comes must not pile up
+        if (echoes_.size() == kMaxEchoes) echoes_.erase(0, 1);
+        echoes_.push_back(mapped.echo);
+      }
       break;
     }
     case SDL_TEXTINPUT:
+      // Key presses become characters through TranslateMessage, as on the
+      // handheld; text input only adds what no key press made (other layouts,
+      // composed characters).
       for (char16_t unit : Utf8ToWide(event.text.text)) {
+        if (!echoes_.empty() && echoes_.front() == unit) {
+          echoes_.erase(0, 1);
+          continue;
+        }
+        echoes_.clear();
         InputEvent character;
         character.kind = InputEvent::Kind::Character;
         character.character = unit;

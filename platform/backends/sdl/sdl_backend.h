@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -60,6 +61,8 @@ class SdlBackend final : public DisplayBackend {
   int textureWidth_ = 0;
   int textureHeight_ = 0;
   bool stylusDown_ = false;
+  // Characters already made from key presses that SDL's text input repeats.
+  std::u16string echoes_;
 };
 
 }  // namespace quorix::display

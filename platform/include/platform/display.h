@@ -33,7 +33,6 @@ struct InputEvent {
   POINT point{0, 0};       // stylus events: screen coordinates
   UINT key = 0;            // key events: the virtual key
   WCHAR character = 0;     // character events
-  bool textFollows = false;  // a key whose character arrives as its own Character event
 };
 
 // Where input goes: the windows area implements it.

@@ -17,7 +17,6 @@
 #include "platform/wide_string.h"
 
 // Error codes the kernel reports besides those of platform/errors.h.
-constexpr DWORD ERROR_NOT_OWNER = 288;           // releasing a mutex the thread does not own
 constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;  // posting to a thread without a message queue
 
 // ---- handles --------------------------------------------------------------

@@ -144,10 +144,12 @@ namespace quorix {
 
 // For the device tool and data generators: while a batch lives, every object
 // store write of this process joins one transaction, so that adding thousands
-// of records costs one commit. Each write stays all or nothing on its own;
-// Commit makes them all visible to other processes at once, and a batch
-// destroyed without Commit takes them all back. Other processes cannot write
-// the store while a batch is open.
+// of records costs one commit. Commit makes them all visible to other
+// processes at once; a batch destroyed without Commit takes them all back. A
+// write the store refuses (a full database, an unknown record) changes nothing
+// and the batch goes on; a write that fails inside the store (disk full, I/O)
+// spoils the batch, and Commit then fails and keeps nothing. Other processes
+// cannot write the store while a batch is open.
 class ObjectStoreBatch {
  public:
   ObjectStoreBatch();

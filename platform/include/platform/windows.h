@@ -350,6 +350,9 @@ inline LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value) { retu
 inline LONG_PTR GetWindowLongPtrW(HWND window, int index) { return GetWindowLongW(window, index); }
 
 // ---- messages ---------------------------------------------------------------------
+// Every top-level window of this process (sent to each in z-order; posted to each).
+inline HWND const HWND_BROADCAST = reinterpret_cast<HWND>(0xFFFF);
+
 // Same thread: calls the window procedure directly. Another thread of this
 // process: waits until that thread has run it. Another process: the message
 // travels through the device's run folder (numbers only, no pointers).

@@ -7,7 +7,7 @@ namespace quorix::gdi {
 namespace {
 
 HandleTable<DeviceContext>& Contexts() {
-  static HandleTable<DeviceContext> table(0x40000);
+  static HandleTable<DeviceContext> table(std::uintptr_t{2} << 36);
   return table;
 }
 

@@ -16,7 +16,7 @@ namespace quorix::gdi {
 namespace {
 
 HandleTable<GdiObject>& Objects() {
-  static HandleTable<GdiObject> table(0x20000);
+  static HandleTable<GdiObject> table(std::uintptr_t{1} << 36);
   return table;
 }
 

@@ -14,8 +14,9 @@ namespace quorix {
 template <typename Object>
 class HandleTable {
  public:
-  // first: the value of the first handle; tables use different ranges so that
-  // a handle of one kind passed as another is refused.
+  // first: the value of the first handle; each table has a range of its own
+  // (a different bit above bit 32), so a handle of one kind passed as another
+  // is refused.
   explicit HandleTable(std::uintptr_t first) : next_(first) {}
 
   std::uintptr_t Add(std::shared_ptr<Object> object) {

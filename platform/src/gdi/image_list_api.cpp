@@ -15,7 +15,7 @@ using namespace quorix::gdi;
 namespace {
 
 quorix::HandleTable<ImageList>& Lists() {
-  static quorix::HandleTable<ImageList> table(0x60000);
+  static quorix::HandleTable<ImageList> table(std::uintptr_t{3} << 36);
   return table;
 }
 

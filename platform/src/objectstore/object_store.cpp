@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "kernel/handle_table.h"
 #include "objectstore/property_codec.h"
@@ -30,21 +31,49 @@ constexpr std::int64_t kAtEnd = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kFirstWindow = 8;
 constexpr std::int64_t kLargestWindow = 1024;
 
+// The ids of a database's records in store order, kept for seeks: a seek by id
+// or by position is then a search in memory. Valid while no write has been
+// made since, by this process (writes) or another (SQLite's data version).
+struct RecordIdList {
+  std::uint64_t writes = 0;
+  std::int64_t dataVersion = -1;
+  std::vector<CEOID> ids;
+};
+
 // The object store of one device, shared by all handles opened on it.
 struct Store {
   explicit Store(const std::filesystem::path& file) : tables(file) {}
   std::mutex mutex;
   StoreTables tables;
   std::uint64_t writes = 0;  // writes made through this process, under mutex
+  std::unordered_map<CEOID, RecordIdList> recordIds;
+
+  // The record ids of a database, fetched again when they may have changed.
+  // Caller holds mutex.
+  const std::vector<CEOID>& RecordIds(CEOID database) {
+    RecordIdList& list = recordIds[database];
+    if (list.writes != writes || list.dataVersion != tables.database().DataVersion()) {
+      list.ids = tables.database().Read([&] {
+        list.dataVersion = tables.database().DataVersion();
+        return tables.RecordIds(database);
+      });
+      list.writes = writes;
+    }
+    return list.ids;
+  }
 };
 
 std::shared_ptr<Store> CurrentStore() {
-  static std::mutex mutex;
-  static std::shared_ptr<Store> store;
-  std::lock_guard lock(mutex);
+  // Never destroyed: threads still running at exit may use the store.
+  struct Current {
+    std::mutex mutex;
+    std::shared_ptr<Store> store;
+  };
+  static Current* current = new Current;
+  std::lock_guard lock(current->mutex);
   auto file = DeviceFolder() / "objectstore.db";
-  if (!store || store->tables.database().file() != file) store = std::make_shared<Store>(file);
-  return store;
+  if (!current->store || current->store->tables.database().file() != file) current->store = std::make_shared<Store>(file);
+  return current->store;
 }
 
 class DatabaseObject : public kernel::KernelObject {
@@ -230,41 +259,38 @@ HANDLE CeOpenDatabase(CEOID* oid, LPCWSTR name, CEPROPID, DWORD flags, HWND) {
 }
 
 CEOID CeSeekDatabase(HANDLE handle, DWORD seekType, DWORD value, DWORD* index) {
-  return WithDatabase(handle, CEOID{0}, [&](DatabaseObject& database, StoreTables& tables) -> CEOID {
-    const CEOID db = database.database();
-    std::optional<CEOID> target;
+  return WithDatabase(handle, CEOID{0}, [&](DatabaseObject& database, StoreTables&) -> CEOID {
+    if (seekType != CEDB_SEEK_CEOID && seekType != CEDB_SEEK_BEGINNING && seekType != CEDB_SEEK_CURRENT &&
+        seekType != CEDB_SEEK_END) {
+      return Fail(ERROR_NOT_SUPPORTED, CEOID{0});
+    }
+    // The current record is looked up before the id list, whose reference the lookup could outdate.
+    const CEOID current = seekType == CEDB_SEEK_CURRENT ? database.CurrentId() : 0;
+    const std::vector<CEOID>& ids = database.store().RecordIds(database.database());
+    const auto count = static_cast<std::int64_t>(ids.size());
+    const auto offset = static_cast<std::int64_t>(static_cast<LONG>(value));
+    std::int64_t position = -1;
     switch (seekType) {
-      case CEDB_SEEK_CEOID:
-        target = tables.database().Read([&]() -> std::optional<CEOID> {
-          if (tables.ParentOf(value) != db) return std::nullopt;
-          return value;
-        });
-        break;
-      case CEDB_SEEK_BEGINNING:
-        target = tables.database().Read([&] { return tables.RecordAt(db, value); });
-        break;
-      case CEDB_SEEK_CURRENT:
-      case CEDB_SEEK_END: {
-        const CEOID current = database.CurrentId();
-        target = tables.database().Read([&]() -> std::optional<CEOID> {
-          const auto offset = static_cast<std::int64_t>(static_cast<LONG>(value));
-          if (seekType == CEDB_SEEK_END) {
-            auto count = tables.FindDatabase(db);
-            if (!count) return std::nullopt;
-            return tables.RecordAt(db, count->records - 1 - (offset < 0 ? -offset : offset));
-          }
-          if (!current) return std::nullopt;
-          return tables.RecordAt(db, tables.IndexOf(db, current) + offset);
-        });
+      case CEDB_SEEK_CEOID: {
+        auto it = std::lower_bound(ids.begin(), ids.end(), value);
+        if (it != ids.end() && *it == value) position = it - ids.begin();
         break;
       }
-      default:
-        return Fail(ERROR_NOT_SUPPORTED, CEOID{0});
+      case CEDB_SEEK_BEGINNING:
+        position = static_cast<std::int64_t>(value);
+        break;
+      case CEDB_SEEK_CURRENT:
+        if (current) position = (std::lower_bound(ids.begin(), ids.end(), current) - ids.begin()) + offset;
+        break;
+      case CEDB_SEEK_END:
+        position = count - 1 - (offset < 0 ? -offset : offset);
+        break;
     }
-    if (!target) return Fail(ERROR_NOT_FOUND, CEOID{0});
-    database.MoveTo(*target);
-    if (index) *index = static_cast<DWORD>(tables.database().Read([&] { return tables.IndexOf(db, *target); }));
-    return *target;
+    if (position < 0 || position >= count) return Fail(ERROR_NOT_FOUND, CEOID{0});
+    const CEOID target = ids[static_cast<std::size_t>(position)];
+    database.MoveTo(target);
+    if (index) *index = static_cast<DWORD>(position);
+    return target;
   });
 }
 

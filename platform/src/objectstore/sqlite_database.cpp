@@ -1,6 +1,8 @@
 // SQLite connection, statements and retrying transactions for the device's stores.
 #include "objectstore/sqlite_database.h"
 
+#include <utility>
+
 #include "platform/errors.h"
 
 namespace quorix::sqlite {
@@ -161,28 +163,38 @@ void Database::BeginBatch() {
 void Database::CommitBatch() {
   if (!batch_) return;
   auto batch = std::move(batch_);
+  if (std::exchange(batchSpoiled_, false)) throw SqliteError(SQLITE_ABORT, "a write of the batch failed; nothing was kept");
   batch->Commit();
 }
 
-void Database::RollbackBatch() { batch_.reset(); }
+void Database::RollbackBatch() {
+  batch_.reset();
+  batchSpoiled_ = false;
+}
 
 void Database::Exec(const char* sql) { Check(db_, sqlite3_exec(db_, sql, nullptr, nullptr, nullptr)); }
 
+// Transaction control runs through cached statements: they are run for every
+// call of the stores, and parsing them each time would cost more than the work.
 Database::Transaction::Transaction(Database& db, const char* begin) : db_(db) {
-  db_.Exec(begin);
+  db_.Prepare(begin).Step();
   open_ = true;
 }
 
 Database::Transaction::~Transaction() {
   if (!open_) return;
   for (auto& [sql, statement] : db_.statements_) statement->Reset();
-  sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  try {
+    db_.Prepare("ROLLBACK").Step();
+  } catch (const SqliteError&) {
+    // SQLite has already rolled back a transaction that failed this way.
+  }
 }
 
 void Database::Transaction::Commit() {
   // A statement left mid-result would keep the snapshot alive past the commit.
   for (auto& [sql, statement] : db_.statements_) statement->Reset();
-  db_.Exec("COMMIT");
+  db_.Prepare("COMMIT").Step();
   open_ = false;
 }
 

@@ -93,10 +93,13 @@ class Database {
 
   // SQLite's count of changes made by other connections, for caches.
   std::int64_t DataVersion();
+  // The row id of the last row inserted, and the rows changed by the last statement.
+  std::int64_t LastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+  std::int64_t Changes() const { return sqlite3_changes64(db_); }
 
   // A batch: one transaction holding the write lock from BeginBatch to
-  // CommitBatch or RollbackBatch. Write and Read bodies run inside it, each
-  // write still all or nothing on its own (a savepoint).
+  // CommitBatch or RollbackBatch. Write and Read bodies run inside it. A body
+  // that throws spoils the batch: CommitBatch then rolls back and throws.
   void BeginBatch();
   void CommitBatch();
   void RollbackBatch();
@@ -126,21 +129,15 @@ class Database {
     }
   }
 
+  // Inside a batch the write lock is already held, so nothing waits or
+  // retries. A body that fails part way may have left some of its changes, so
+  // the failure spoils the batch: it can then only be rolled back.
   template <class Body>
   auto InBatch(Body&& body) {
-    Exec("SAVEPOINT one_call");
     try {
-      if constexpr (std::is_void_v<decltype(body())>) {
-        body();
-        Exec("RELEASE one_call");
-        return;
-      } else {
-        auto result = body();
-        Exec("RELEASE one_call");
-        return result;
-      }
+      return body();
     } catch (...) {
-      sqlite3_exec(db_, "ROLLBACK TO one_call; RELEASE one_call", nullptr, nullptr, nullptr);
+      batchSpoiled_ = true;
       throw;
     }
   }
@@ -163,6 +160,7 @@ class Database {
   sqlite3* db_ = nullptr;
   std::unordered_map<const char*, std::unique_ptr<Statement>> statements_;
   std::unique_ptr<Transaction> batch_;
+  bool batchSpoiled_ = false;
 };
 
 }  // namespace quorix::sqlite

@@ -73,11 +73,13 @@ RecordRow RecordFromRow(const sqlite::Statement& q) {
 StoreTables::StoreTables(const std::filesystem::path& file) : db_(file, kSchema) {}
 
 std::optional<CEOID> StoreTables::NextObjectId() {
-  auto& q = db_.Prepare("UPDATE counter SET next = next + 1 WHERE id = 1 RETURNING next - 1");
-  if (!q.Step()) return std::nullopt;
-  std::int64_t id = q.Int(0);
-  q.Reset();
+  // Read, then step the counter (a RETURNING clause would cost a temporary table per call).
+  auto& read = db_.Prepare("SELECT next FROM counter WHERE id = 1");
+  if (!read.Step()) return std::nullopt;
+  const std::int64_t id = read.Int(0);
+  read.Reset();
   if (id <= 0 || id > kMaxObjectId) return std::nullopt;
+  db_.Prepare("UPDATE counter SET next = ?1 WHERE id = 1").Bind(1, id + 1).Step();
   return static_cast<CEOID>(id);
 }
 
@@ -142,18 +144,12 @@ std::vector<RecordRow> StoreTables::RecordsFrom(CEOID database, std::int64_t fir
   return rows;
 }
 
-std::optional<CEOID> StoreTables::RecordAt(CEOID database, std::int64_t index) {
-  if (index < 0) return std::nullopt;
-  auto& q = db_.Prepare("SELECT oid FROM records WHERE db = ?1 ORDER BY oid LIMIT 1 OFFSET ?2");
-  q.Bind(1, static_cast<std::int64_t>(database)).Bind(2, index);
-  if (!q.Step()) return std::nullopt;
-  return static_cast<CEOID>(q.Int(0));
-}
-
-std::int64_t StoreTables::IndexOf(CEOID database, CEOID record) {
-  auto& q = db_.Prepare("SELECT count(*) FROM records WHERE db = ?1 AND oid < ?2");
-  q.Bind(1, static_cast<std::int64_t>(database)).Bind(2, static_cast<std::int64_t>(record));
-  return q.Step() ? q.Int(0) : 0;
+std::vector<CEOID> StoreTables::RecordIds(CEOID database) {
+  auto& q = db_.Prepare("SELECT oid FROM records WHERE db = ?1 ORDER BY oid");
+  q.Bind(1, static_cast<std::int64_t>(database));
+  std::vector<CEOID> ids;
+  while (q.Step()) ids.push_back(static_cast<CEOID>(q.Int(0)));
+  return ids;
 }
 
 void StoreTables::PutRecord(CEOID database, CEOID record, const std::vector<BYTE>& encoded, std::int64_t oldSize, bool added) {

@@ -55,9 +55,8 @@ class StoreTables {
   std::optional<RecordRow> FindRecord(CEOID database, CEOID record);
   // Up to limit records with ids from first on, in id order.
   std::vector<RecordRow> RecordsFrom(CEOID database, std::int64_t first, std::int64_t limit);
-  // The id of the record at a 0-based position, and the position of a record.
-  std::optional<CEOID> RecordAt(CEOID database, std::int64_t index);
-  std::int64_t IndexOf(CEOID database, CEOID record);
+  // The ids of all records of a database, in store order.
+  std::vector<CEOID> RecordIds(CEOID database);
   // Adds or replaces a record and keeps the database's count, size and time.
   void PutRecord(CEOID database, CEOID record, const std::vector<BYTE>& encoded, std::int64_t oldSize, bool added);
   void DeleteRecord(CEOID database, CEOID record, std::int64_t size);

@@ -55,8 +55,9 @@ struct Registry {
 };
 
 Registry& TheRegistry() {
-  static Registry registry;
-  return registry;
+  // Never destroyed: threads still running at exit may use the registry.
+  static Registry* registry = new Registry;
+  return *registry;
 }
 
 // Runs one registry call under the lock with its key resolved, turning store

@@ -58,13 +58,11 @@ KeyId RegistryStore::CreateChild(KeyId parent, WideStringView name, bool& create
     created = false;
     return *existing;
   }
-  auto& q = db_.Prepare("INSERT INTO keys(parent, name, folded) VALUES(?1, ?2, ?3) RETURNING id");
+  auto& q = db_.Prepare("INSERT INTO keys(parent, name, folded) VALUES(?1, ?2, ?3)");
   q.Bind(1, parent).Bind(2, WideToUtf8(name)).Bind(3, Folded(name));
   q.Step();
-  KeyId id = q.Int(0);
-  q.Reset();
   created = true;
-  return id;
+  return db_.LastInsertRowId();
 }
 
 std::optional<WideString> RegistryStore::ChildName(KeyId parent, std::uint32_t index) {
@@ -103,11 +101,10 @@ void RegistryStore::SetValue(KeyId key, WideStringView name, DWORD type, std::sp
 }
 
 bool RegistryStore::DeleteValue(KeyId key, WideStringView name) {
-  auto& q = db_.Prepare("DELETE FROM vals WHERE key = ?1 AND folded = ?2 RETURNING id");
+  auto& q = db_.Prepare("DELETE FROM vals WHERE key = ?1 AND folded = ?2");
   q.Bind(1, key).Bind(2, Folded(name));
-  bool deleted = q.Step();
-  q.Reset();
-  return deleted;
+  q.Step();
+  return db_.Changes() > 0;
 }
 
 std::optional<NamedValue> RegistryStore::ValueAt(KeyId key, std::uint32_t index) {

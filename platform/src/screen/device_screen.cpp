@@ -30,6 +30,9 @@ void DeviceScreen::Compose(const ScreenContent& content) {
     gdi::ContextPtr cairo(cairo_create(frame_.get()));
     cairo_set_source_rgb(cairo.get(), 1, 1, 1);
     cairo_paint(cairo.get());
+    // Windows lie over the bar: a full-screen window covers it, and the shell's
+    // own windows (a done button, the menu bar, the input panel) sit on top.
+    DrawNavigationBar(cairo.get(), content.title);
     for (const ScreenLayer& layer : content.layers) {
       gdi::ContextSave guard(cairo.get());
       cairo_rectangle(cairo.get(), layer.rect.left, layer.rect.top, layer.rect.right - layer.rect.left,
@@ -38,7 +41,6 @@ void DeviceScreen::Compose(const ScreenContent& content) {
       cairo_set_source_surface(cairo.get(), layer.surface, layer.rect.left, layer.rect.top);
       cairo_paint(cairo.get());
     }
-    DrawNavigationBar(cairo.get(), content.title);
     if (content.waiting) DrawWaitIndicator(cairo.get());
   }
   cairo_surface_flush(frame_.get());

@@ -1,7 +1,7 @@
-// The device screen as one image: composes a frame from the top-level windows'
-// layers (bottom to top), the navigation bar with the foreground window's title
-// and, while the wait cursor is set, the wait indicator; then hands it to the
-// display backend. The last frame stays readable for snapshots.
+// The device screen as one image: composes a frame from the navigation bar with
+// the foreground window's title, the top-level windows' layers over it (bottom
+// to top) and, while the wait cursor is set, the wait indicator; then hands it
+// to the display backend. The last frame stays readable for snapshots.
 #pragma once
 
 #include <filesystem>
@@ -41,7 +41,7 @@ class DeviceScreen {
   gdi::SurfacePtr frame_;
 };
 
-// Pieces of the frame, drawn in this order over the layers.
+// Pieces of the frame: the bar below the layers, the indicator above them.
 void DrawNavigationBar(cairo_t* frame, WideStringView title);
 void DrawWaitIndicator(cairo_t* frame);
 

@@ -50,6 +50,15 @@ constexpr CivilDate CivilFromDays(std::int64_t days) {
   return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
 }
 
+// a + b, held at the ends of the 64-bit range instead of overflowing: device
+// settings may hold any bias or offset, and results out of range are refused by
+// the callers anyway.
+constexpr std::int64_t AddSaturating(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? INT64_MAX : INT64_MIN;
+}
+
 // 0 is Sunday, as in SYSTEMTIME::wDayOfWeek. 1970-01-01 was a Thursday.
 constexpr int WeekdayFromDays(std::int64_t days) { return static_cast<int>(((days + 4) % 7 + 7) % 7); }
 

@@ -17,7 +17,8 @@ using quorix::civil::FileTimeUnitsPerSecond;
 
 std::int64_t HostNowUnits() {
   const auto sinceUnixEpoch = std::chrono::system_clock::now().time_since_epoch();
-  const auto units = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>>(sinceUnixEpoch);
+  using FileTimeUnits = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+  const auto units = std::chrono::duration_cast<FileTimeUnits>(sinceUnixEpoch);
   return units.count() - quorix::civil::FileTimeEpochDay * quorix::civil::FileTimeUnitsPerDay;
 }
 
@@ -97,11 +98,14 @@ std::int64_t DeviceNowUnits() {
     if (const auto fixed = ParseFixedClock(*text)) {
       now = static_cast<std::int64_t>(quorix::FileTimeToUnits(fixed->time));
       TIME_ZONE_INFORMATION zone{};
-      if (!fixed->isUtc && quorix::zone::LoadDeviceZone(zone)) now = quorix::zone::LocalToUtc(zone, now);
+      if (!fixed->isUtc && quorix::zone::LoadDeviceZone(zone)) {
+        now = quorix::zone::LocalToUtc(zone, now).value_or(now);
+      }
     }
   }
   if (const auto offset = ReadNumber(HKEY_LOCAL_MACHINE, DeviceKey, quorix::ClockOffsetValue)) {
-    now += static_cast<std::int64_t>(static_cast<LONG>(*offset)) * FileTimeUnitsPerSecond;
+    const std::int64_t seconds = static_cast<LONG>(*offset);
+    now = quorix::civil::AddSaturating(now, seconds * FileTimeUnitsPerSecond);
   }
   return now < 0 ? 0 : now;
 }
@@ -122,7 +126,7 @@ void GetLocalTime(SYSTEMTIME* systemTime) {
   if (!systemTime) return;
   std::int64_t now = DeviceNowUnits();
   TIME_ZONE_INFORMATION zone{};
-  if (quorix::zone::LoadDeviceZone(zone)) now = quorix::zone::UtcToLocal(zone, now);
+  if (quorix::zone::LoadDeviceZone(zone)) now = quorix::zone::UtcToLocal(zone, now).value_or(now);
   const FILETIME local = quorix::UnitsToFileTime(static_cast<ULONGLONG>(now < 0 ? 0 : now));
   FileTimeToSystemTime(&local, systemTime);
 }

@@ -127,7 +127,9 @@ std::optional<Transition> ReadTransition(RuleReader& reader) {
   return transition;
 }
 
-LONG SecondsToMinutes(long seconds) { return static_cast<LONG>(seconds >= 0 ? (seconds + 30) / 60 : -((-seconds + 30) / 60)); }
+LONG SecondsToMinutes(long seconds) {
+  return static_cast<LONG>(seconds >= 0 ? (seconds + 30) / 60 : -((-seconds + 30) / 60));
+}
 
 }  // namespace
 

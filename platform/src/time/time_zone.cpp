@@ -155,12 +155,12 @@ BOOL ConvertWithDeviceZone(const FILETIME* from, FILETIME* to, bool toLocal) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const std::int64_t converted = toLocal ? quorix::zone::UtcToLocal(zone, units) : quorix::zone::LocalToUtc(zone, units);
-  if (converted < 0) {
+  const auto converted = toLocal ? quorix::zone::UtcToLocal(zone, units) : quorix::zone::LocalToUtc(zone, units);
+  if (!converted || *converted < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  *to = quorix::UnitsToFileTime(static_cast<ULONGLONG>(converted));
+  *to = quorix::UnitsToFileTime(static_cast<ULONGLONG>(*converted));
   return TRUE;
 }
 

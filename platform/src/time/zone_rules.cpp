@@ -36,6 +36,16 @@ std::int64_t YearOf(std::int64_t units) {
   return CivilFromDays(FileTimeEpochDay + FloorDiv(units, FileTimeUnitsPerDay)).year;
 }
 
+// Bias + standard or daylight bias, in FILETIME units (at most 2^32 minutes, which
+// fits).
+std::int64_t BiasUnits(LONG bias, LONG extra) { return (static_cast<std::int64_t>(bias) + extra) * UnitsPerMinute; }
+
+std::optional<std::int64_t> AddChecked(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) return std::nullopt;
+  return sum;
+}
+
 }  // namespace
 
 bool HasDaylightSaving(const TIME_ZONE_INFORMATION& zone) {
@@ -44,25 +54,27 @@ bool HasDaylightSaving(const TIME_ZONE_INFORMATION& zone) {
 
 bool IsDaylightAt(const TIME_ZONE_INFORMATION& zone, std::int64_t utcUnits) {
   if (!HasDaylightSaving(zone)) return false;
-  const std::int64_t standardBias = (static_cast<std::int64_t>(zone.Bias) + zone.StandardBias) * UnitsPerMinute;
-  const std::int64_t daylightBias = (static_cast<std::int64_t>(zone.Bias) + zone.DaylightBias) * UnitsPerMinute;
-  const std::int64_t year = YearOf(utcUnits - standardBias);
-  const std::int64_t start = TransitionInYear(zone.DaylightDate, year) + standardBias;
-  const std::int64_t end = TransitionInYear(zone.StandardDate, year) + daylightBias;
+  const std::int64_t standardBias = BiasUnits(zone.Bias, zone.StandardBias);
+  const std::int64_t daylightBias = BiasUnits(zone.Bias, zone.DaylightBias);
+  const std::int64_t year = YearOf(AddSaturating(utcUnits, -standardBias));
+  // Transitions of years the platform's dates do not reach are not computed.
+  if (year < 1601 || year > 30827) return false;
+  const std::int64_t start = AddSaturating(TransitionInYear(zone.DaylightDate, year), standardBias);
+  const std::int64_t end = AddSaturating(TransitionInYear(zone.StandardDate, year), daylightBias);
   // In the southern hemisphere daylight saving spans the turn of the year.
   return start < end ? start <= utcUnits && utcUnits < end : utcUnits >= start || utcUnits < end;
 }
 
-std::int64_t UtcToLocal(const TIME_ZONE_INFORMATION& zone, std::int64_t utcUnits) {
-  const LONG bias = zone.Bias + (IsDaylightAt(zone, utcUnits) ? zone.DaylightBias : zone.StandardBias);
-  return utcUnits - static_cast<std::int64_t>(bias) * UnitsPerMinute;
+std::optional<std::int64_t> UtcToLocal(const TIME_ZONE_INFORMATION& zone, std::int64_t utcUnits) {
+  const LONG extra = IsDaylightAt(zone, utcUnits) ? zone.DaylightBias : zone.StandardBias;
+  return AddChecked(utcUnits, -BiasUnits(zone.Bias, extra));
 }
 
-std::int64_t LocalToUtc(const TIME_ZONE_INFORMATION& zone, std::int64_t localUnits) {
-  const std::int64_t asStandard = localUnits + (static_cast<std::int64_t>(zone.Bias) + zone.StandardBias) * UnitsPerMinute;
+std::optional<std::int64_t> LocalToUtc(const TIME_ZONE_INFORMATION& zone, std::int64_t localUnits) {
+  const auto asStandard = AddChecked(localUnits, BiasUnits(zone.Bias, zone.StandardBias));
   if (!HasDaylightSaving(zone)) return asStandard;
-  const std::int64_t asDaylight = localUnits + (static_cast<std::int64_t>(zone.Bias) + zone.DaylightBias) * UnitsPerMinute;
-  if (IsDaylightAt(zone, asDaylight)) return asDaylight;
+  const auto asDaylight = AddChecked(localUnits, BiasUnits(zone.Bias, zone.DaylightBias));
+  if (asDaylight && IsDaylightAt(zone, *asDaylight)) return asDaylight;
   return asStandard;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/time_zone.h"
 
@@ -14,9 +15,10 @@ bool HasDaylightSaving(const TIME_ZONE_INFORMATION& zone);
 
 bool IsDaylightAt(const TIME_ZONE_INFORMATION& zone, std::int64_t utcUnits);
 
-std::int64_t UtcToLocal(const TIME_ZONE_INFORMATION& zone, std::int64_t utcUnits);
+// Nothing when the result leaves the 64-bit range (a zone with absurd biases).
+std::optional<std::int64_t> UtcToLocal(const TIME_ZONE_INFORMATION& zone, std::int64_t utcUnits);
 
 // A repeated local time is taken as daylight time, a skipped one as standard time.
-std::int64_t LocalToUtc(const TIME_ZONE_INFORMATION& zone, std::int64_t localUnits);
+std::optional<std::int64_t> LocalToUtc(const TIME_ZONE_INFORMATION& zone, std::int64_t localUnits);
 
 }  // namespace quorix::zone

@@ -14,7 +14,7 @@ namespace {
 using AcceleratorTable = std::vector<ACCEL>;
 
 quorix::HandleTable<AcceleratorTable>& Tables() {
-  static quorix::HandleTable<AcceleratorTable> tables(0x80000);
+  static quorix::HandleTable<AcceleratorTable> tables(std::uintptr_t{4} << 36);
   return tables;
 }
 

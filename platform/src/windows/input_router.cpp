@@ -112,7 +112,7 @@ InputRouter::Routed InputRouter::Route(const InputEvent& event) {
     case InputEvent::Kind::KeyDown:
       msg.message = WM_KEYDOWN;
       msg.wParam = event.key;
-      msg.lParam = 1 | (IsSyncKeyDown(event.key) ? LPARAM{1} << 30 : 0) | (event.textFollows ? kCharacterFollowsFlag : 0);
+      msg.lParam = 1 | (IsSyncKeyDown(event.key) ? LPARAM{1} << 30 : 0);
       break;
     case InputEvent::Kind::KeyUp:
       msg.message = WM_KEYUP;

@@ -13,10 +13,6 @@
 
 namespace quorix::windows {
 
-// Marks a key-down whose character arrives as its own character event, so that
-// TranslateMessage makes none (lParam bit 25, unused by the platform).
-constexpr LPARAM kCharacterFollowsFlag = LPARAM{1} << 25;
-
 class InputRouter final : public InputSink {
  public:
   static InputRouter& Instance();

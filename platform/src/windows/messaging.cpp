@@ -1,4 +1,6 @@
 // Sending, posting and dispatching window messages, and calling procedures.
+#include <vector>
+
 #include "kernel/thread_queue.h"
 #include "platform/errors.h"
 #include "windows/input_state.h"
@@ -14,7 +16,13 @@ namespace {
 
 thread_local MSG currentMessage{};
 
-inline HWND const kBroadcast = reinterpret_cast<HWND>(0xFFFF);
+std::vector<std::pair<HWND, DWORD>> TopLevelTargets() {
+  std::vector<std::pair<HWND, DWORD>> targets;
+  WindowTable& table = WindowTable::Instance();
+  auto lock = table.Lock();
+  for (Window* top : table.TopLevelsLocked()) targets.emplace_back(top->handle, top->threadId);
+  return targets;
+}
 
 }  // namespace
 
@@ -30,6 +38,11 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     return remote::Send(window, message, wParam, lParam).value_or(0);
+  }
+  if (window == HWND_BROADCAST) {
+    for (auto [handle, thread] : TopLevelTargets())
+      if (IsLiveWindow(handle)) SendMessageW(handle, message, wParam, lParam);
+    return 1;
   }
   DWORD thread = 0;
   WNDPROC procedure = nullptr;
@@ -57,14 +70,8 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     return remote::Post(window, message, wParam, lParam) ? TRUE : FALSE;
   }
-  if (window == kBroadcast) {
-    std::vector<std::pair<HWND, DWORD>> targets;
-    {
-      WindowTable& table = WindowTable::Instance();
-      auto lock = table.Lock();
-      for (Window* top : table.TopLevelsLocked()) targets.emplace_back(top->handle, top->threadId);
-    }
-    for (auto [handle, thread] : targets)
+  if (window == HWND_BROADCAST) {
+    for (auto [handle, thread] : TopLevelTargets())
       quorix::kernel::PostToThreadQueue(thread, MSG{handle, message, wParam, lParam, 0, POINT{0, 0}});
     return TRUE;
   }

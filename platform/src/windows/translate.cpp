@@ -1,7 +1,7 @@
 // TranslateMessage: a key-down of a key that makes a character posts WM_CHAR
 // with it (a US keyboard; Shift gives capitals and the shifted digits).
 #include "kernel/thread_queue.h"
-#include "windows/input_router.h"
+#include "platform/windows.h"
 #include "windows/input_state.h"
 
 namespace {
@@ -25,7 +25,7 @@ WCHAR CharacterOf(UINT key, bool shift) {
 }  // namespace
 
 BOOL TranslateMessage(const MSG* msg) {
-  if (!msg || msg->message != WM_KEYDOWN || (msg->lParam & quorix::windows::kCharacterFollowsFlag)) return FALSE;
+  if (!msg || msg->message != WM_KEYDOWN) return FALSE;
   WCHAR character = CharacterOf(static_cast<UINT>(msg->wParam), quorix::windows::IsSyncKeyDown(VK_SHIFT));
   if (!character) return FALSE;
   MSG posted{msg->hwnd, WM_CHAR, character, msg->lParam, 0, msg->pt};

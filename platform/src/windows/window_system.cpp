@@ -21,6 +21,14 @@ namespace {
 
 bool IsWindowOrDescendant(HWND filter, HWND target) { return PassesWindowFilter(filter, target); }
 
+bool OwnsTopLevelWindow(DWORD thread) {
+  WindowTable& table = WindowTable::Instance();
+  auto lock = table.Lock();
+  for (Window* top : table.TopLevelsLocked())
+    if (top->threadId == thread) return true;
+  return false;
+}
+
 bool NextPaint(DWORD thread, HWND filter, UINT filterMin, UINT filterMax, MSG* msg) {
   if (!kernel::MessageInRange(WM_PAINT, filterMin, filterMax)) return false;
   if (filter == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1))) return false;
@@ -44,7 +52,8 @@ bool NextSynthesisedMessage(MSG* msg, HWND filter, UINT filterMin, UINT filterMa
   if (NextPaint(thread, filter, filterMin, filterMax, msg)) return true;
   DWORD next = INFINITE;
   if (Timers::Instance().Take(thread, filter, filterMin, filterMax, remove, msg, &next)) return true;
-  ComposeIfChanged();
+  // Only a thread with windows composes: worker threads ask the source too.
+  if (OwnsTopLevelWindow(thread)) ComposeIfChanged();
   *nextTick = next;
   return false;
 }
