@@ -22,7 +22,7 @@ bool RequestQueue::AwaitsAnswer(UINT message) const {
 }
 
 SearchRequest* RequestQueue::TakeNextToPost() {
-
+  if (InFlight()) return nullptr;
   auto waiting = std::find_if(requests_.begin(), requests_.end(),
                               [](const SearchRequest& request) { return !request.posted; });
   if (waiting == requests_.end()) return nullptr;

@@ -3,6 +3,7 @@
 // appointments) the changed occurrences only when they are needed.
 #include "find/records/record_match.h"
 
+#include "find/records/exception_scanner.h"
 #include "find/records/ink_match.h"
 #include "find/records/property_ids.h"
 #include "find/records/record_store.h"
@@ -34,13 +35,12 @@ struct HeldBlobs {
 
 bool IsBlobWithBytes(const CEPROPVAL& value) { return value.val.blob.dwCount != 0 && value.val.blob.lpb; }
 
-// The exception search of repeating appointments: whether a changed occurrence
-// kept in the recurrence blob contains the search text. Not written yet: it needs
-// the recurrence reader, and until that exists this hook always answers false, so
-// no hit carries MatchException.
-bool DetectExceptionMatch(const RecordSearchContext& /*context*/, const HeldBlob& /*recurrence*/,
-                          WideStringView /*searchText*/) {
-  return false;
+// The exception search of repeating appointments, in detecting mode: whether a
+// changed occurrence kept in the recurrence blob contains the search text.
+bool DetectExceptionMatch(const RecordSearchContext& context, const HeldBlob& recurrence,
+                          WideStringView searchText) {
+  ExceptionScanner scanner(context, searchText, recurrence.bytes.get(), recurrence.length);
+  return ::DetectExceptionMatch(scanner);
 }
 
 // Walks the values of one record. Returns false when stopped.

@@ -81,7 +81,7 @@ LRESULT Control::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETFONT:
       font_ = reinterpret_cast<HFONT>(wParam);
-      if (LOWORD(static_cast<DWORD_PTR>(lParam))) OnFontChanged();
+      OnFontChanged(LOWORD(static_cast<DWORD_PTR>(lParam)) != 0);
       return 0;
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(font_);

@@ -39,7 +39,9 @@ class Control {
   virtual void OnEnable(bool) { Invalidate(); }
   virtual void OnSize(int, int) {}
   virtual void OnTextChanged() { Invalidate(); }
-  virtual void OnFontChanged() { Invalidate(); }
+  virtual void OnFontChanged(bool redraw) {
+    if (redraw) Invalidate();
+  }
   virtual void OnCaptureLost() {}
   virtual void OnChildCommand(HWND, WORD /*code*/) {}
   virtual std::optional<LRESULT> OnChildNotify(NMHDR&) { return std::nullopt; }

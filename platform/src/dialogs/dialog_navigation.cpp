@@ -119,8 +119,8 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg) {
         break;
     }
   }
-  if (forControl && msg->message == WM_CHAR && !wantsAll &&
-      (msg->wParam == u'\t' || msg->wParam == u'\r' || msg->wParam == 0x1B) && !(code & DLGC_WANTCHARS && msg->wParam != u'\t'))
+  // A tab character that no control wants is dropped, as the key already moved the focus.
+  if (forControl && msg->message == WM_CHAR && msg->wParam == u'\t' && !(code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)))
     return TRUE;
   TranslateMessage(msg);
   DispatchMessageW(msg);

@@ -1,0 +1,11 @@
+// The appointments worker's hit poster: for each hit of a find's final level, the
+// results of the appointment itself and of its matching changed occurrences,
+// posted in list order.
+#pragma once
+
+#include "find/engine/level_cache.h"
+#include "find/engine/worker_context.h"
+#include "platform/object_store.h"
+
+// A PostHitsProc. Stops before the next hit once SearchCancelled is set.
+void PostAppointmentHits(const SearchLevel& level, WorkerContext& context, HANDLE store, CEOID storeId);

@@ -1,0 +1,48 @@
+// Results list rows (see results_list.h).
+#include "find/ui/results_list.h"
+
+#include "find/shell/resource_strings.h"
+#include "platform/controls.h"
+
+FindResult* RowResult(HWND list, int index) {
+  LVITEMW item{};
+  item.mask = LVIF_PARAM;
+  item.iItem = index;
+  if (!ListView_GetItem(list, &item)) return nullptr;
+  return reinterpret_cast<FindResult*>(item.lParam);
+}
+
+void ClearResults(HWND list) {
+  const int count = ListView_GetItemCount(list);
+  for (int index = 0; index < count; ++index) {
+    // A note result deletes its NoteFileInfo with itself.
+    delete RowResult(list, index);
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = index;
+    item.lParam = 0;
+    SendMessageW(list, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  }
+}
+
+void ClearAndDeleteRows(HWND list) {
+  ClearResults(list);
+  ListView_DeleteAllItems(list);
+}
+
+bool InsertResultRow(HWND list, int index, std::unique_ptr<FindResult> result) {
+  LVITEMW item{};
+  item.mask = LVIF_PARAM;
+  item.iItem = index;
+  item.lParam = reinterpret_cast<LPARAM>(result.get());
+  if (ListView_InsertItem(list, &item) < 0) return false;
+  result.release();
+  return true;
+}
+
+void InsertMessageRow(HWND list, int index, UINT textId) {
+  auto row = std::make_unique<FindResult>();
+  row->kind = ItemKind::MessageRow;
+  row->description = LoadResourceString(textId);
+  InsertResultRow(list, index, std::move(row));
+}

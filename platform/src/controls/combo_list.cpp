@@ -1,0 +1,110 @@
+// The drop-down list of a combo box (see combo_list.h).
+#include "controls/combo_list.h"
+
+#include <algorithm>
+
+#include "controls/combo_parts.h"
+#include "controls/painter.h"
+
+namespace quorix::controls {
+namespace {
+
+constexpr const char16_t* kClassName = u"QuorixComboList";
+
+struct OpenRequest {
+  HWND combo;
+  int rowHeight;
+};
+
+}  // namespace
+
+void ComboList::Register() { RegisterControlClass(kClassName, &ControlProcedure<ComboList>); }
+
+HWND ComboList::Open(HWND combo, const RECT& rect, int rowHeight, HFONT font) {
+  OpenRequest request{combo, rowHeight};
+  HWND top = combo;
+  while (GetWindowLongW(top, GWL_STYLE) & WS_CHILD) top = GetParent(top);
+  HWND list = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kClassName, u"", WS_POPUP | WS_BORDER,
+                              rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, top, nullptr,
+                              nullptr, &request);
+  if (!list) return nullptr;
+  SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  ShowWindow(list, SW_SHOWNA);
+  SetCapture(list);
+  return list;
+}
+
+void ComboList::OnCreate(const CREATESTRUCTW& create) {
+  const auto* request = static_cast<const OpenRequest*>(create.lpCreateParams);
+  combo_ = request->combo;
+  rowHeight_ = std::max(1, request->rowHeight);
+  int selected = static_cast<int>(SendMessageW(combo_, CB_GETCURSEL, 0, 0));
+  int visibleRows = std::max(1, create.cy / rowHeight_);
+  if (selected >= visibleRows) top_ = selected - visibleRows + 1;
+}
+
+int ComboList::Count() const { return static_cast<int>(SendMessageW(combo_, CB_GETCOUNT, 0, 0)); }
+
+int ComboList::RowAt(POINT point) const {
+  RECT client = ClientRect();
+  if (!PtInRect(&client, point)) return -1;
+  int row = top_ + point.y / rowHeight_;
+  return row < Count() ? row : -1;
+}
+
+void ComboList::Pick(int row) {
+  HWND combo = combo_;
+  ReleaseCapture();
+  // The combo box destroys this window while it handles the pick.
+  SendMessageW(combo, kComboListPicked, static_cast<WPARAM>(static_cast<LONG_PTR>(row)), 0);
+}
+
+void ComboList::OnStylusDown(POINT point) {
+  RECT client = ClientRect();
+  downInside_ = PtInRect(&client, point) != FALSE;
+  if (!downInside_) {
+    Pick(-1);
+    return;
+  }
+  tracked_ = RowAt(point);
+  Invalidate();
+}
+
+void ComboList::OnStylusMove(POINT point, bool down) {
+  if (!down || !downInside_) return;
+  int row = RowAt(point);
+  if (row != tracked_) {
+    tracked_ = row;
+    Invalidate();
+  }
+}
+
+void ComboList::OnStylusUp(POINT point) {
+  if (!downInside_) return;
+  downInside_ = false;
+  int row = RowAt(point);
+  if (row >= 0) Pick(row);
+}
+
+void ComboList::OnPaint() {
+  Painter painter(Window(), Font());
+  RECT client = painter.Client();
+  painter.Fill(client, GetSysColor(COLOR_WINDOW));
+  int highlighted = tracked_ >= 0 ? tracked_ : static_cast<int>(SendMessageW(combo_, CB_GETCURSEL, 0, 0));
+  int count = Count();
+  for (int row = top_; row < count; ++row) {
+    RECT box{client.left, (row - top_) * rowHeight_, client.right, (row - top_ + 1) * rowHeight_};
+    if (box.top >= client.bottom) break;
+    int length = static_cast<int>(SendMessageW(combo_, CB_GETLBTEXTLEN, static_cast<WPARAM>(row), 0));
+    WideString text(static_cast<std::size_t>(std::max(0, length)) + 1, u'\0');
+    SendMessageW(combo_, CB_GETLBTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(std::max(0, length)));
+    bool lit = row == highlighted;
+    if (lit) painter.Fill(box, GetSysColor(COLOR_HIGHLIGHT));
+    box.left += 2;
+    painter.Text(text, box, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX,
+                 lit ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT));
+  }
+}
+
+}  // namespace quorix::controls

@@ -1,0 +1,88 @@
+// The list view ("SysListView32") in report view: a header child with the
+// columns, rows with text, a small image and item data, the selected and
+// focused states, full-row selection (LVS_EX_FULLROWSELECT) and activation by
+// one tap (LVS_EX_ONECLICKACTIVATE: LVN_ITEMACTIVATE with the row), custom
+// draw (NM_CUSTOMDRAW: pre-paint, then item pre-paint per visible row, whose
+// CDRF_SKIPDEFAULT answer leaves the row to the parent), a vertical scroll bar
+// part when the rows exceed a page, up/down and Enter or the action key.
+// Header notifications go on to the list's parent, whose answer counts.
+#pragma once
+
+#include <vector>
+
+#include "controls/control.h"
+#include "controls/scroll_bar_part.h"
+
+namespace quorix::controls {
+
+class ListView final : public Control {
+ public:
+  using Control::Control;
+  static void Register();
+
+ protected:
+  void OnCreate(const CREATESTRUCTW& create) override;
+  void OnPaint() override;
+  void OnStylusDown(POINT) override;
+  void OnStylusMove(POINT, bool down) override;
+  void OnStylusUp(POINT) override;
+  bool OnKeyDown(UINT key) override;
+  void OnFocus(bool gained) override;
+  void OnSize(int width, int height) override;
+  void OnFontChanged(bool redraw) override;
+  void OnCaptureLost() override;
+  std::optional<LRESULT> OnChildNotify(NMHDR& header) override;
+  LRESULT DialogCode() override { return DLGC_WANTARROWS; }
+  std::optional<LRESULT> OnClassMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  struct Row {
+    WideString text;
+    int image = -1;
+    LPARAM data = 0;
+    UINT state = 0;
+  };
+
+  int Count() const { return static_cast<int>(rows_.size()); }
+  bool Valid(int index) const { return index >= 0 && index < Count(); }
+  int HeaderHeight() const;
+  int RowHeight() const;
+  int PerPage() const;
+  int ColumnsWidth() const;
+  int ColumnWidth(int column) const;
+  bool ScrollBarShown() const { return Count() > PerPage(); }
+  void Layout();
+  RECT RowRect(int index) const;
+  int RowAt(POINT point) const;
+  void ScrollTo(int top);
+  void EnsureVisible(int index);
+  // Changes a row's state bits in `mask`, with LVN_ITEMCHANGING/LVN_ITEMCHANGED.
+  void ChangeState(int index, UINT state, UINT mask);
+  // Makes `index` the only selected row and the focused one.
+  void SelectOnly(int index);
+  void Activate(int index, POINT where);
+  void DrawRowDefault(class Painter& painter, int index, const RECT& rect);
+  LRESULT CustomDraw(HDC dc, DWORD stage, const RECT& rect, int index);
+  void VerticalScroll(WORD request, int position);
+
+  LRESULT InsertItem(const LVITEMW& item);
+  bool SetItem(const LVITEMW& item);
+  bool GetItem(LVITEMW& item) const;
+  LRESULT DeleteItem(int index);
+  void DeleteAll();
+  int NextItem(int start, UINT flags) const;
+  bool ItemRect(int index, RECT* rect) const;
+
+  std::vector<Row> rows_;
+  HWND header_ = nullptr;
+  HIMAGELIST smallImages_ = nullptr;
+  DWORD exStyle_ = 0;
+  int top_ = 0;
+  ScrollBarPart scrollBar_;
+  int pressedRow_ = -1;
+  bool draggingThumb_ = false;
+  int dragStartY_ = 0;
+  int dragStartTop_ = 0;
+};
+
+}  // namespace quorix::controls

@@ -1,0 +1,33 @@
+// A vertical scroll bar drawn inside a control (the list view's): two arrow
+// buttons, a track and a thumb sized by the page. It maps taps to scroll
+// requests and thumb drags to positions; the owner keeps the position.
+#pragma once
+
+#include "platform/controls.h"
+
+namespace quorix::controls {
+
+class ScrollBarPart {
+ public:
+  enum class Hit { None, LineUp, LineDown, PageUp, PageDown, Thumb };
+
+  void Place(const RECT& area) { area_ = area; }
+  const RECT& Area() const { return area_; }
+  // total: rows in all; page: rows that fit; position: the first row shown.
+  void Set(int total, int page, int position);
+  Hit HitTest(POINT point) const;
+  // The position for the thumb dragged by `dy` pixels from `startPosition`.
+  int PositionForDrag(int startPosition, int dy) const;
+  void Draw(class Painter& painter) const;
+
+ private:
+  int ArrowHeight() const;
+  RECT Thumb() const;
+
+  RECT area_{};
+  int total_ = 0;
+  int page_ = 1;
+  int position_ = 0;
+};
+
+}  // namespace quorix::controls
