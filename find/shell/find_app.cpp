@@ -22,19 +22,66 @@ constexpr UINT TitleString = 63651;
 // List view, bar, tab, progress and date classes.
 constexpr DWORD CommonControlClasses = 0x12D;
 
-// Owns the handles that live for the whole run and releases them at the end
-// in their fixed order, on every path.
-struct ProcessHandles {
+// What lives from start-up to clean-up.
+struct FindApp {
   HANDLE mutex = nullptr;
   HINSTANCE resourceLibrary = nullptr;
-  ~ProcessHandles() {
+  bool drawingResources = false;
+  std::unique_ptr<SearchCoordinator> engine;
+
+  // The clean-up order: image lists and font, the engine, the mutex, the library.
+  ~FindApp() {
+    if (drawingResources) ReleaseDrawingResources();
+    if (engine) engine->Shutdown();
+    engine.reset();
     if (mutex) CloseHandle(mutex);
     if (resourceLibrary) FreeLibrary(resourceLibrary);
     SetShellInstances(nullptr, nullptr);
   }
 };
 
-int RunMessageLoop() {
+std::unique_ptr<FindApp>& App() {
+  static std::unique_ptr<FindApp> app;
+  return app;
+}
+
+}  // namespace
+
+bool StartFindApp(HINSTANCE instance, LPCWSTR commandLine, int showCommand) {
+  App() = std::make_unique<FindApp>();
+  FindApp& app = *App();
+  InstanceCheck check = CheckSingleInstance();
+  app.mutex = check.mutex;
+  if (check.broughtOtherCopy) return false;
+
+  app.resourceLibrary = LoadLibraryW(u"quorixres");
+  if (!app.resourceLibrary) {
+    MessageBoxW(nullptr, MissingResourceLibraryText, u"Error", MB_ICONSTOP);
+    return false;
+  }
+  SetShellInstances(app.resourceLibrary, instance);
+  const DpiMetrics& dpi = ReadDpiMetrics();
+  const WideString title = LoadResourceString(TitleString);
+
+  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), CommonControlClasses};
+  InitCommonControlsEx(&controls);
+  CreateDrawingResources(instance, dpi);
+  app.drawingResources = true;
+  app.engine = std::make_unique<SearchCoordinator>();
+
+  HWND mainWindow = CreateMainWindow(instance, title.c_str(), showCommand, app.engine.get());
+  if (!mainWindow) return false;
+  RECT area{};
+  GetClientRect(mainWindow, &area);
+  area.bottom += dpi.scaleY(27);
+  QuorixDialer_Initialize(app.resourceLibrary);
+  QuorixEditor_Initialize(mainWindow, app.resourceLibrary, &area, 2);
+  RememberInputPanelState();
+  if (HWND dialog = MainFindDialog()) PostScopeWords(dialog, WideView(commandLine));
+  return true;
+}
+
+int RunFindMessageLoop() {
   MSG msg{};
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     HWND dialog = MainFindDialog();
@@ -45,43 +92,10 @@ int RunMessageLoop() {
   return static_cast<int>(msg.wParam);
 }
 
-}  // namespace
+void EndFindApp() { App().reset(); }
 
 int RunFindApp(HINSTANCE instance, LPCWSTR commandLine, int showCommand) {
-  ProcessHandles handles;
-  InstanceCheck check = CheckSingleInstance();
-  handles.mutex = check.mutex;
-  if (check.broughtOtherCopy) return 0;
-
-  handles.resourceLibrary = LoadLibraryW(u"quorixres");
-  if (!handles.resourceLibrary) {
-    MessageBoxW(nullptr, MissingResourceLibraryText, u"Error", MB_ICONSTOP);
-    return 0;
-  }
-  SetShellInstances(handles.resourceLibrary, instance);
-  const DpiMetrics& dpi = ReadDpiMetrics();
-  const WideString title = LoadResourceString(TitleString);
-
-  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), CommonControlClasses};
-  InitCommonControlsEx(&controls);
-  CreateDrawingResources(instance, dpi);
-  auto engine = std::make_unique<SearchCoordinator>();
-
-  HWND mainWindow = CreateMainWindow(instance, title.c_str(), showCommand, engine.get());
-  int exitCode = 0;
-  if (mainWindow) {
-    RECT area{};
-    GetClientRect(mainWindow, &area);
-    area.bottom += dpi.scaleY(27);
-    QuorixDialer_Initialize(handles.resourceLibrary);
-    QuorixEditor_Initialize(mainWindow, handles.resourceLibrary, &area, 2);
-    RememberInputPanelState();
-    if (HWND dialog = MainFindDialog()) PostScopeWords(dialog, WideView(commandLine));
-    exitCode = RunMessageLoop();
-  }
-
-  ReleaseDrawingResources();
-  engine->Shutdown();
-  engine.reset();
+  const int exitCode = StartFindApp(instance, commandLine, showCommand) ? RunFindMessageLoop() : 0;
+  EndFindApp();
   return exitCode;
 }

@@ -11,3 +11,10 @@ inline constexpr LPCWSTR MissingResourceLibraryText = u"Unable to load Quorix re
 // Returns the program's exit code: 0 when it stops early, otherwise the code
 // that ended the message loop.
 int RunFindApp(HINSTANCE instance, LPCWSTR commandLine, int showCommand);
+
+// The same in three steps, for a driver that runs the messages itself (the
+// headless demo): StartFindApp does everything up to the message loop and
+// returns false when the program stops early; EndFindApp cleans up.
+bool StartFindApp(HINSTANCE instance, LPCWSTR commandLine, int showCommand);
+int RunFindMessageLoop();
+void EndFindApp();

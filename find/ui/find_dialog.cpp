@@ -336,7 +336,7 @@ bool FindDialog::OnKeyDown(WPARAM key, LPARAM lParam) {
 
 FindDialog* Self(HWND dialog) { return reinterpret_cast<FindDialog*>(GetWindowLongW(dialog, GWL_USERDATA)); }
 
-BOOL FindDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR FindDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     auto* self = new FindDialog(dialog, reinterpret_cast<SearchCoordinator*>(lParam));
     SetWindowLongW(dialog, GWL_USERDATA, reinterpret_cast<LONG_PTR>(self));

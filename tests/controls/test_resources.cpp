@@ -26,13 +26,13 @@ constexpr QuorixDialogControl kControls[] = {
     {u"COMBOBOX", u"", kComboEditId, kChild | WS_TABSTOP | CBS_DROPDOWN, 0, 4, 76, 100, 60},
     {u"COMBOBOX", u"", kComboListId, kChild | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 4, 92, 100, 60},
     {u"SysListView32", u"", kListId, kChild | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, 0, 110, 160,
-     100},
+     70},
     {u"BUTTON", u"OK", IDOK, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 110, 76, 40, 14},
     {u"BUTTON", u"Cancel", IDCANCEL, kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 110, 92, 40, 14},
 };
 
 constexpr QuorixDialogResource kDialogs[] = {
-    {kDialogAll, WS_POPUP | WS_VISIBLE, 0, 0, 0, 160, 220, u"Controls", u"Tahoma", 8, kControls,
+    {kDialogAll, WS_POPUP | WS_VISIBLE, 0, 0, 0, 160, 190, u"Controls", u"Tahoma", 8, kControls,
      static_cast<unsigned>(std::size(kControls))},
 };
 

@@ -1,149 +1,22 @@
-// The object store calls: database handles in the kernel's handle table, each
-// with its own current position, over the tables of the device's objectstore.db.
-//
-// Reading is the hot path: the find tool reads every record of a database on a
-// full scan. A handle therefore keeps a window of the records at and after its
-// position, fetched with one statement and grown while reading goes on in
-// order. A write by this process drops every window; a seek drops the handle's
-// own; a reader that reaches the end of its window asks SQLite whether another
-// process has committed since, so records added meanwhile are found.
+// The object store calls over the device's objectstore.db (see
+// objectstore/database_object.h for the handles and their read windows).
 #include "platform/object_store.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 
 #include "kernel/handle_table.h"
+#include "objectstore/database_object.h"
 #include "objectstore/property_codec.h"
 #include "objectstore/store_tables.h"
-#include "platform/device_folder.h"
 #include "platform/heap.h"
 #include "platform/wide_string.h"
 
 namespace quorix::objectstore {
 namespace {
-
-constexpr std::int64_t kAtEnd = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kFirstWindow = 8;
-constexpr std::int64_t kLargestWindow = 1024;
-
-// The ids of a database's records in store order, kept for seeks: a seek by id
-// or by position is then a search in memory. Valid while no write has been
-// made since, by this process (writes) or another (SQLite's data version).
-struct RecordIdList {
-  std::uint64_t writes = 0;
-  std::int64_t dataVersion = -1;
-  std::vector<CEOID> ids;
-};
-
-// The object store of one device, shared by all handles opened on it.
-struct Store {
-  explicit Store(const std::filesystem::path& file) : tables(file) {}
-  std::mutex mutex;
-  StoreTables tables;
-  std::uint64_t writes = 0;  // writes made through this process, under mutex
-  std::unordered_map<CEOID, RecordIdList> recordIds;
-
-  // The record ids of a database, fetched again when they may have changed.
-  // Caller holds mutex.
-  const std::vector<CEOID>& RecordIds(CEOID database) {
-    RecordIdList& list = recordIds[database];
-    if (list.writes != writes || list.dataVersion != tables.database().DataVersion()) {
-      list.ids = tables.database().Read([&] {
-        list.dataVersion = tables.database().DataVersion();
-        return tables.RecordIds(database);
-      });
-      list.writes = writes;
-    }
-    return list.ids;
-  }
-};
-
-std::shared_ptr<Store> CurrentStore() {
-  // Never destroyed: threads still running at exit may use the store.
-  struct Current {
-    std::mutex mutex;
-    std::shared_ptr<Store> store;
-  };
-  static Current* current = new Current;
-  std::lock_guard lock(current->mutex);
-  auto file = DeviceFolder() / "objectstore.db";
-  if (!current->store || current->store->tables.database().file() != file) current->store = std::make_shared<Store>(file);
-  return current->store;
-}
-
-class DatabaseObject : public kernel::KernelObject {
- public:
-  DatabaseObject(std::shared_ptr<Store> store, CEOID database, bool autoIncrement)
-      : store_(std::move(store)), database_(database), autoIncrement_(autoIncrement) {}
-
-  Store& store() { return *store_; }
-  CEOID database() const { return database_; }
-  bool autoIncrement() const { return autoIncrement_; }
-
-  // The record at the position, or null at the end. Caller holds the store's mutex.
-  const RecordRow* Current() {
-    if (windowWrites_ != store_->writes || !WindowCovers(cursor_)) Refill();
-    const RecordRow* row = InWindow();
-    if (!row && windowDataVersion_ != store_->tables.database().DataVersion()) {
-      Refill();
-      row = InWindow();
-    }
-    return row;
-  }
-  void MoveTo(CEOID record) {
-    cursor_ = record;
-    window_.clear();
-    windowToEnd_ = false;
-    windowSize_ = kFirstWindow;  // a jump starts small: lookups by id read one record
-  }
-  void MovePast(CEOID record) { cursor_ = static_cast<std::int64_t>(record) + 1; }
-  // The record at the position, for relative seeks; 0 at the end.
-  CEOID CurrentId() {
-    const RecordRow* row = Current();
-    return row ? row->oid : 0;
-  }
-
- private:
-  bool WindowCovers(std::int64_t at) const {
-    if (at < windowFirst_) return false;
-    return windowToEnd_ || (!window_.empty() && at <= window_.back().oid);
-  }
-  const RecordRow* InWindow() const {
-    auto it = std::lower_bound(window_.begin(), window_.end(), cursor_,
-                               [](const RecordRow& row, std::int64_t oid) { return row.oid < oid; });
-    return it == window_.end() ? nullptr : &*it;
-  }
-  void Refill() {
-    // Reading on past the window means a scan: fetch more at once next time.
-    if (!window_.empty() && cursor_ > window_.back().oid) windowSize_ = std::min(windowSize_ * 2, kLargestWindow);
-    auto& tables = store_->tables;
-    // The version is taken in the same snapshot as the records, so a commit
-    // landing in between is never mistaken for one already seen.
-    window_ = tables.database().Read([&] {
-      windowDataVersion_ = tables.database().DataVersion();
-      return tables.RecordsFrom(database_, cursor_, windowSize_);
-    });
-    windowFirst_ = cursor_;
-    windowToEnd_ = static_cast<std::int64_t>(window_.size()) < windowSize_;
-    windowWrites_ = store_->writes;
-  }
-
-  std::shared_ptr<Store> store_;
-  CEOID database_;
-  bool autoIncrement_;
-  std::int64_t cursor_ = 0;  // the position: the first record whose id is at least this
-  std::vector<RecordRow> window_;
-  std::int64_t windowFirst_ = 0;
-  bool windowToEnd_ = false;
-  std::int64_t windowSize_ = kFirstWindow;
-  std::uint64_t windowWrites_ = std::numeric_limits<std::uint64_t>::max();
-  std::int64_t windowDataVersion_ = -1;
-};
 
 // Runs one call, turning store failures into the platform's codes; failure
 // returns onError.

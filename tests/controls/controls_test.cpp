@@ -1,0 +1,192 @@
+// Static, button, edit and combo box controls driven on the headless screen
+// by taps, keys and characters, with the notifications their dialog receives.
+#include "dialog_fixture.h"
+
+namespace quorix::testing {
+namespace {
+
+using ControlsTest = DialogFixture;
+
+WideString TextOf(HWND window) {
+  WCHAR buffer[256]{};
+  GetWindowTextW(window, buffer, 256);
+  return buffer;
+}
+
+TEST_F(ControlsTest, NotifyingStaticSendsClickedOnATap) {
+  Tap(Item(kLabelId));
+  EXPECT_EQ(CodesFrom(kLabelId, WM_COMMAND), std::vector<UINT>{STN_CLICKED});
+}
+
+TEST_F(ControlsTest, PushButtonClicksOnlyWhenTheStylusIsLiftedInside) {
+  Tap(Item(kPushId));
+  EXPECT_EQ(CodesFrom(kPushId, WM_COMMAND), std::vector<UINT>{BN_CLICKED});
+  received_.clear();
+  RECT rect{};
+  GetWindowRect(Item(kPushId), &rect);
+  SyntheticDrag(CentreOf(Item(kPushId)), POINT{rect.right + 30, rect.bottom + 30}, 3);
+  PumpMessagesUntilIdle();
+  EXPECT_TRUE(CodesFrom(kPushId, WM_COMMAND).empty());
+}
+
+TEST_F(ControlsTest, OwnerDrawnButtonIsDrawnSelectedWhilePressed) {
+  HWND button = Item(kOwnerDrawnId);
+  ActiveDisplay().Inject(InputEvent{InputEvent::Kind::StylusDown, CentreOf(button)});
+  PumpMessagesUntilIdle();
+  auto draws = CodesFrom(kOwnerDrawnId, WM_DRAWITEM);
+  ASSERT_FALSE(draws.empty());
+  EXPECT_TRUE(draws.back() & ODS_SELECTED);
+  ActiveDisplay().Inject(InputEvent{InputEvent::Kind::StylusUp, CentreOf(button)});
+  PumpMessagesUntilIdle();
+  draws = CodesFrom(kOwnerDrawnId, WM_DRAWITEM);
+  EXPECT_FALSE(draws.back() & ODS_SELECTED);
+  EXPECT_EQ(CodesFrom(kOwnerDrawnId, WM_COMMAND), std::vector<UINT>{BN_CLICKED});
+}
+
+TEST_F(ControlsTest, AutomaticRadioButtonsAndCheckBoxFollowTaps) {
+  CheckRadioButton(dialog_, kRadioFirst, kRadioFirst + 2, kRadioFirst);
+  Tap(Item(kRadioFirst + 2));
+  EXPECT_EQ(IsDlgButtonChecked(dialog_, kRadioFirst), BST_UNCHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(dialog_, kRadioFirst + 2), BST_CHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(dialog_, kCheckId), BST_UNCHECKED);
+  Tap(Item(kCheckId));
+  EXPECT_EQ(IsDlgButtonChecked(dialog_, kCheckId), BST_CHECKED);
+  Tap(Item(kCheckId));
+  EXPECT_EQ(IsDlgButtonChecked(dialog_, kCheckId), BST_UNCHECKED);
+  CheckDlgButton(dialog_, kCheckId, BST_CHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(dialog_, kCheckId), BST_CHECKED);
+  EXPECT_EQ(CodesFrom(kCheckId, WM_COMMAND), (std::vector<UINT>{BN_CLICKED, BN_CLICKED}));
+}
+
+TEST_F(ControlsTest, EditTypesDeletesAndMovesTheCaret) {
+  HWND edit = Item(kEditId);
+  Tap(edit);
+  EXPECT_EQ(GetFocus(), edit);
+  Type(u"abcd");
+  Keys({VK_BACK});
+  Type(u"\b");  // backspace as the input panel sends it
+  EXPECT_EQ(TextOf(edit), u"ab");
+  Keys({VK_LEFT});
+  Type(u"X");
+  EXPECT_EQ(TextOf(edit), u"aXb");
+  Keys({VK_HOME, VK_DELETE});
+  EXPECT_EQ(TextOf(edit), u"Xb");
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  DWORD start = 9;
+  DWORD end = 9;
+  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, 2u);
+  Type(u"new");
+  EXPECT_EQ(TextOf(edit), u"new");
+  // Every change was told, and the focus arrival first.
+  auto codes = CodesFrom(kEditId, WM_COMMAND);
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(codes.front(), EN_SETFOCUS);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), EN_CHANGE), 4 + 1 + 1 + 1 + 1 + 3);
+}
+
+TEST_F(ControlsTest, EditKeepsToItsTextLimitAndTapPlacesTheCaret) {
+  HWND edit = Item(kEditId);
+  SendMessageW(edit, EM_LIMITTEXT, 3, 0);
+  Tap(edit);
+  Type(u"abcdef");
+  EXPECT_EQ(TextOf(edit), u"abc");
+  EXPECT_NE(std::count(received_.begin(), received_.end(), Received{WM_COMMAND, kEditId, EN_MAXTEXT}), 0);
+  // A tap at the left edge puts the caret before the first character.
+  SendMessageW(edit, EM_LIMITTEXT, 0, 0);
+  RECT rect{};
+  GetWindowRect(edit, &rect);
+  SyntheticTap(POINT{rect.left + 2, (rect.top + rect.bottom) / 2});
+  PumpMessagesUntilIdle();
+  Type(u"Z");
+  EXPECT_EQ(TextOf(edit), u"Zabc");
+}
+
+TEST_F(ControlsTest, DropDownListPicksAnItemWithItsNotificationsInOrder) {
+  HWND combo = Item(kComboListId);
+  for (const char16_t* name : {u"All", u"Notes", u"Tasks"})
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  SendMessageW(combo, CB_SETITEMDATA, 2, 8);
+  SendMessageW(combo, CB_SETCURSEL, 0, 0);
+  EXPECT_EQ(TextOf(combo), u"All");
+  Tap(combo);
+  EXPECT_EQ(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), TRUE);
+  // The list opens below the combo box; its third row is "Tasks".
+  RECT box{};
+  GetWindowRect(combo, &box);
+  int row = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+  SyntheticTap(POINT{box.left + 10, box.bottom + 1 + row * 2 + row / 2});
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), FALSE);
+  EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, 2, 0), 8);
+  EXPECT_EQ(TextOf(combo), u"Tasks");
+  EXPECT_EQ(CodesFrom(kComboListId, WM_COMMAND),
+            (std::vector<UINT>{CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
+}
+
+TEST_F(ControlsTest, TapOutsideTheOpenListCancelsIt) {
+  HWND combo = Item(kComboListId);
+  SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"One"));
+  SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  PumpMessagesUntilIdle();
+  SyntheticTap(POINT{235, 40});
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), FALSE);
+  EXPECT_EQ(CodesFrom(kComboListId, WM_COMMAND), (std::vector<UINT>{CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}));
+}
+
+TEST_F(ControlsTest, ComboBoxWithEditReportsTypingButNotItsOwnTextAndLosingTheFocus) {
+  HWND combo = Item(kComboEditId);
+  HWND edit = GetWindow(combo, GW_CHILD);
+  ASSERT_NE(edit, nullptr);
+  WCHAR className[16]{};
+  GetClassNameW(edit, className, 16);
+  EXPECT_EQ(WideView(className), u"EDIT");
+  SetWindowTextW(combo, u"< ... >");
+  EXPECT_EQ(TextOf(combo), u"< ... >");
+  EXPECT_TRUE(CodesFrom(kComboEditId, WM_COMMAND).empty());
+  SetFocus(combo);
+  EXPECT_EQ(GetFocus(), edit);
+  SendMessageW(combo, CB_SETEDITSEL, 0, MAKELONG(0, static_cast<WORD>(-1)));
+  Type(u"k");
+  EXPECT_EQ(TextOf(combo), u"k");
+  SetFocus(Item(kEditId));
+  EXPECT_EQ(CodesFrom(kComboEditId, WM_COMMAND),
+            (std::vector<UINT>{CBN_SETFOCUS, CBN_EDITUPDATE, CBN_EDITCHANGE, CBN_KILLFOCUS}));
+}
+
+TEST_F(ControlsTest, ComboBoxItemsCanBeInsertedDeletedAndReset) {
+  HWND combo = Item(kComboListId);
+  EXPECT_EQ(SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"b")), 0);
+  EXPECT_EQ(SendMessageW(combo, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(u"a")), 0);
+  EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 2);
+  WCHAR text[8]{};
+  SendMessageW(combo, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text));
+  EXPECT_EQ(WideView(text), u"b");
+  EXPECT_EQ(SendMessageW(combo, CB_DELETESTRING, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, 5, 0), CB_ERR);
+  SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+  EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), CB_ERR);
+}
+
+TEST_F(ControlsTest, PressedPushButtonIsDrawnBlack) {
+  HWND button = Item(kPushId);
+  POINT centre = CentreOf(button);
+  RECT rect{};
+  GetWindowRect(button, &rect);
+  POINT corner{rect.left + 2, rect.top + 2};
+  COLORREF released = ScreenPixel(corner.x, corner.y);
+  EXPECT_NE(released, RGB(0, 0, 0));
+  ActiveDisplay().Inject(InputEvent{InputEvent::Kind::StylusDown, centre});
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(ScreenPixel(corner.x, corner.y), RGB(0, 0, 0));
+  ActiveDisplay().Inject(InputEvent{InputEvent::Kind::StylusUp, centre});
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(ScreenPixel(corner.x, corner.y), released);
+}
+
+}  // namespace
+}  // namespace quorix::testing

@@ -1,0 +1,157 @@
+// The list view in report view: rows with item data, custom draw, one-tap
+// activation, keys, the header's begin-track answer and the scroll bar.
+#include "dialog_fixture.h"
+
+namespace quorix::testing {
+namespace {
+
+class ListViewTest : public DialogFixture {
+ protected:
+  void SetUp() override {
+    DialogFixture::SetUp();
+    list_ = Item(kListId);
+    LVCOLUMNW column{};
+    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT;
+    column.cx = 200;
+    column.pszText = const_cast<LPWSTR>(u"Results");
+    ASSERT_EQ(ListView_InsertColumn(list_, 0, &column), 0);
+    ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_ONECLICKACTIVATE);
+  }
+  void AddRows(int count) {
+    for (int index = 0; index < count; ++index) {
+      LVITEMW item{};
+      item.mask = LVIF_PARAM;
+      item.iItem = index;
+      item.lParam = 100 + index;
+      ASSERT_EQ(ListView_InsertItem(list_, &item), index);
+    }
+    PumpMessagesUntilIdle();
+  }
+  POINT ScreenPointOfRow(int index) {
+    RECT rect{};
+    ListView_GetItemRect(list_, index, &rect, LVIR_BOUNDS);
+    POINT point{rect.left + 20, (rect.top + rect.bottom) / 2};
+    ClientToScreen(list_, &point);
+    return point;
+  }
+  HWND list_ = nullptr;
+};
+
+TEST_F(ListViewTest, RowsKeepTheirDataAndStates) {
+  AddRows(3);
+  EXPECT_EQ(ListView_GetItemCount(list_), 3);
+  LVITEMW item{};
+  item.mask = LVIF_PARAM;
+  item.iItem = 2;
+  ASSERT_TRUE(ListView_GetItem(list_, &item));
+  EXPECT_EQ(item.lParam, 102);
+  ListView_SetItemState(list_, 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  EXPECT_EQ(ListView_GetItemState(list_, 1, LVIS_SELECTED | LVIS_FOCUSED), LVIS_SELECTED | LVIS_FOCUSED);
+  EXPECT_EQ(ListView_GetNextItem(list_, -1, LVNI_FOCUSED), 1);
+  ListView_DeleteAllItems(list_);
+  EXPECT_EQ(ListView_GetItemCount(list_), 0);
+}
+
+TEST_F(ListViewTest, OneTapSelectsAndActivatesTheRow) {
+  AddRows(3);
+  received_.clear();
+  SyntheticTap(ScreenPointOfRow(1));
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(ListView_GetItemState(list_, 1, LVIS_SELECTED | LVIS_FOCUSED), LVIS_SELECTED | LVIS_FOCUSED);
+  auto codes = CodesFrom(kListId, WM_NOTIFY);
+  std::vector<UINT> wanted{LVN_ITEMCHANGING, LVN_ITEMCHANGED, NM_CLICK, LVN_ITEMACTIVATE};
+  std::vector<UINT> seen;
+  for (UINT code : codes)
+    if (std::find(wanted.begin(), wanted.end(), code) != wanted.end()) seen.push_back(code);
+  EXPECT_EQ(seen, wanted);
+}
+
+TEST_F(ListViewTest, ActivationCarriesTheRowIndex) {
+  AddRows(4);
+  int activated = -1;
+  answerNotify_ = [&](NMHDR& header) -> LRESULT {
+    if (header.code == LVN_ITEMACTIVATE) activated = reinterpret_cast<NMITEMACTIVATE&>(header).iItem;
+    return 0;
+  };
+  SyntheticTap(ScreenPointOfRow(2));
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(activated, 2);
+  // Keys: down moves the focus, the action key activates it.
+  SetFocus(list_);
+  Keys({VK_DOWN, VK_ACTION});
+  EXPECT_EQ(ListView_GetNextItem(list_, -1, LVNI_FOCUSED), 3);
+  EXPECT_EQ(activated, 3);
+  Keys({VK_UP, VK_UP, VK_RETURN});
+  EXPECT_EQ(activated, 1);
+}
+
+TEST_F(ListViewTest, CustomDrawAsksPerRowAndSkipsTheDefaultDrawing) {
+  AddRows(2);
+  std::vector<DWORD> stages;
+  answerNotify_ = [&](NMHDR& header) -> LRESULT {
+    if (header.code != NM_CUSTOMDRAW) return 0;
+    auto& draw = reinterpret_cast<NMLVCUSTOMDRAW&>(header);
+    stages.push_back(draw.nmcd.dwDrawStage);
+    if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+    if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+      EXPECT_EQ(draw.nmcd.lItemlParam, 100 + static_cast<LPARAM>(draw.nmcd.dwItemSpec));
+      HBRUSH brush = CreateSolidBrush(RGB(0xC0, 0xC0, 0xC0));
+      FillRect(draw.nmcd.hdc, &draw.nmcd.rc, brush);
+      DeleteObject(brush);
+      return CDRF_SKIPDEFAULT;
+    }
+    return 0;
+  };
+  InvalidateRect(list_, nullptr, TRUE);
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(stages, (std::vector<DWORD>{CDDS_PREPAINT, CDDS_ITEMPREPAINT, CDDS_ITEMPREPAINT}));
+  POINT row = ScreenPointOfRow(1);
+  EXPECT_EQ(ScreenPixel(row.x, row.y), RGB(0xC0, 0xC0, 0xC0));
+  // Below the rows nothing was drawn by the parent.
+  EXPECT_EQ(ScreenPixel(row.x, row.y + 40), RGB(0xFF, 0xFF, 0xFF));
+}
+
+TEST_F(ListViewTest, HeaderBeginTrackAnswerDecidesWhetherTheColumnResizes) {
+  HWND header = ListView_GetHeader(list_);
+  ASSERT_NE(header, nullptr);
+  RECT rect{};
+  GetWindowRect(header, &rect);
+  RECT list{};
+  GetWindowRect(list_, &list);
+  // Make the divider reachable on the screen.
+  ListView_SetColumnWidth(list_, 0, 100);
+  POINT divider{list.left + 100, (rect.top + rect.bottom) / 2};
+  answerNotify_ = [](NMHDR& notify) -> LRESULT { return notify.code == HDN_BEGINTRACKW ? 1 : 0; };
+  SyntheticDrag(divider, POINT{divider.x + 40, divider.y}, 4);
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(SendMessageW(list_, LVM_GETCOLUMNWIDTH, 0, 0), 100);
+  EXPECT_EQ(CodesFrom(0, WM_NOTIFY), std::vector<UINT>{HDN_BEGINTRACKW});  // the header's id is 0
+  answerNotify_ = nullptr;
+  received_.clear();
+  SyntheticDrag(divider, POINT{divider.x + 40, divider.y}, 4);
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(SendMessageW(list_, LVM_GETCOLUMNWIDTH, 0, 0), 140);
+}
+
+TEST_F(ListViewTest, ManyRowsGetAScrollBarThatTheStylusWorks) {
+  int perPage = ListView_GetCountPerPage(list_);
+  ASSERT_GT(perPage, 0);
+  AddRows(perPage + 5);
+  EXPECT_EQ(SendMessageW(list_, LVM_GETTOPINDEX, 0, 0), 0);
+  RECT list{};
+  GetWindowRect(list_, &list);
+  int bar = GetSystemMetrics(SM_CXVSCROLL);
+  // The lower arrow of the scroll bar scrolls one row.
+  SyntheticTap(POINT{list.right - bar / 2, list.bottom - 3});
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(SendMessageW(list_, LVM_GETTOPINDEX, 0, 0), 1);
+  // The focus moving past the page scrolls too.
+  SetFocus(list_);
+  ListView_SetItemState(list_, perPage + 4, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+  Keys({VK_UP});
+  EXPECT_EQ(ListView_GetNextItem(list_, -1, LVNI_FOCUSED), perPage + 3);
+  EXPECT_GE(SendMessageW(list_, LVM_GETTOPINDEX, 0, 0), 1);
+}
+
+}  // namespace
+}  // namespace quorix::testing
