@@ -38,8 +38,9 @@ bool FillZoneShift(ZoneShift& shift, const BYTE* blob, DWORD length) {
   shift.device.southern = false;
   if (!blob || length < TimeZoneDataReadLength) return false;
 
-  shift.appointment = ZoneShiftSideFromDates(LongAt(blob, DaylightBiasOffset), TransitionDateAt(blob, StandardDateOffset),
-                                             TransitionDateAt(blob, DaylightDateOffset));
+  shift.appointment =
+      ZoneShiftSideFromDates(LongAt(blob, DaylightBiasOffset), TransitionDateAt(blob, StandardDateOffset),
+                             TransitionDateAt(blob, DaylightDateOffset));
 
   TIME_ZONE_INFORMATION device{};
   if (GetTimeZoneInformation(&device) == TIME_ZONE_ID_INVALID) return false;

@@ -19,7 +19,7 @@ class PatternCursor {
     return true;
   }
   bool Skip(std::uint64_t count) {
-    if (position_ + count > size_ + 1) return false;
+    if (count > size_ - position_) return false;
     position_ += count;
     return true;
   }

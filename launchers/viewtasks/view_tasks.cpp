@@ -23,6 +23,10 @@ BYTE g_buttonKey;
 
 LRESULT LauncherWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
+    case WM_NCCREATE:
+      // The only answer that is not 0: this window layer asks whether creation
+      // may go on, and 0 would refuse the window (the handheld never asks).
+      return TRUE;
     case WM_CREATE:
       SetTimer(window, kHoldTimer, kHoldPeriodMs, nullptr);
       break;

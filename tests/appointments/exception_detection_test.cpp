@@ -18,13 +18,15 @@ using records_test::ScopedSearchOptions;
 class ExceptionDetectionTest : public AppointmentTest {
  protected:
   // The match flags of the one appointment in the database, 0 when it is no hit.
+  // The text is folded as the worker folds it.
   DWORD FlagsFor(const Appointment& appointment, WideStringView text) {
+    const WideString searchText = GlobalFindOptions().searchCase != 0 ? WideString(text) : CaseFolded(text);
     const CEOID id = Add(appointment);
     CEOID databaseId = 0;
     DatabaseHandle database = OpenDatabaseByName(AppointmentsDatabaseName, 0, true, &databaseId);
     EXPECT_TRUE(database.IsOpen());
     RecordHitList hits;
-    ScanDatabase(Context(), database.get(), databaseId, CaseFolded(text), hits);
+    ScanDatabase(Context(), database.get(), databaseId, searchText, hits);
     appointments_.Delete(id);
     if (hits.empty()) return 0;
     EXPECT_EQ(hits.size(), 1u);

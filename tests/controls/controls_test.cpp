@@ -60,8 +60,9 @@ TEST_F(ControlsTest, AutomaticRadioButtonsAndCheckBoxFollowTaps) {
 
 TEST_F(ControlsTest, EditTypesDeletesAndMovesTheCaret) {
   HWND edit = Item(kEditId);
-  Tap(edit);
+  // The dialog procedure answered TRUE to WM_INITDIALOG: the first tab stop has the focus.
   EXPECT_EQ(GetFocus(), edit);
+  Tap(edit);
   Type(u"abcd");
   Keys({VK_BACK});
   Type(u"\b");  // backspace as the input panel sends it
@@ -79,10 +80,11 @@ TEST_F(ControlsTest, EditTypesDeletesAndMovesTheCaret) {
   EXPECT_EQ(end, 2u);
   Type(u"new");
   EXPECT_EQ(TextOf(edit), u"new");
-  // Every change was told, and the focus arrival first.
+  // Every change was told, each as an update followed by a change.
   auto codes = CodesFrom(kEditId, WM_COMMAND);
-  ASSERT_FALSE(codes.empty());
-  EXPECT_EQ(codes.front(), EN_SETFOCUS);
+  ASSERT_GE(codes.size(), 2u);
+  EXPECT_EQ(codes[0], EN_UPDATE);
+  EXPECT_EQ(codes[1], EN_CHANGE);
   EXPECT_EQ(std::count(codes.begin(), codes.end(), EN_CHANGE), 4 + 1 + 1 + 1 + 1 + 3);
 }
 

@@ -131,6 +131,14 @@ TEST_F(ListViewTest, HeaderBeginTrackAnswerDecidesWhetherTheColumnResizes) {
   SyntheticDrag(divider, POINT{divider.x + 40, divider.y}, 4);
   PumpMessagesUntilIdle();
   EXPECT_EQ(SendMessageW(list_, LVM_GETCOLUMNWIDTH, 0, 0), 140);
+  // Two taps on the divider are a divider double-click.
+  received_.clear();
+  POINT moved{list.left + 140, divider.y};
+  SyntheticTap(moved);
+  SyntheticTap(moved);
+  PumpMessagesUntilIdle();
+  auto codes = CodesFrom(0, WM_NOTIFY);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), HDN_DIVIDERDBLCLICKW), codes.end());
 }
 
 TEST_F(ListViewTest, ManyRowsGetAScrollBarThatTheStylusWorks) {

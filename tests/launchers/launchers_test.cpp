@@ -156,7 +156,9 @@ TEST_F(LaunchersTest, ViewTasksStartsTasksViewAndNewTaskOnlyWhileButtonHeld) {
     WaitForOrphans();
     EXPECT_EQ(Sorted(quorix::mainstub::ReadStarts(device.path() / "quorix-app.log")), test.starts);
     // The hold timer cannot fire before its period.
-    if (test.waitsForTimer) EXPECT_GE(elapsed, 750);
+    if (test.waitsForTimer) {
+      EXPECT_GE(elapsed, 750);
+    }
   }
 }
 
@@ -194,7 +196,9 @@ TEST_F(LaunchersTest, ViewTasksNeedsAnAppLocationThatFitsItsSpace) {
     WaitForOrphans();
     EXPECT_EQ(Sorted(quorix::mainstub::ReadStarts(device.path() / "quorix-app.log")), test.starts);
     // An empty path skips both starts but still waits to test the button.
-    if (test.appLocation && test.appLocation->empty()) EXPECT_GE(elapsed, 750);
+    if (test.appLocation && test.appLocation->empty()) {
+      EXPECT_GE(elapsed, 750);
+    }
   }
 }
 

@@ -145,9 +145,11 @@ TEST_F(FirstOccurrenceTest, EveryFailureGivesTheNoDateValue) {
   };
   const Case cases[] = {
       {"timed series without time-zone data", {MakeFileTime(2004, 3, 1), 1, 0, daily, {}}},
-      {"time-zone data of 43 bytes", {MakeFileTime(2004, 3, 1), 1, 0, daily, std::vector<BYTE>(europe.begin(), europe.begin() + 43)}},
+      {"time-zone data of 43 bytes",
+       {MakeFileTime(2004, 3, 1), 1, 0, daily, std::vector<BYTE>(europe.begin(), europe.begin() + 43)}},
       {"series without pattern", {MakeFileTime(2004, 3, 1), 1, 0, {}, europe}},
-      {"pattern of 65 bytes", {MakeFileTime(2004, 3, 1), 1, 0, std::vector<BYTE>(daily.begin(), daily.begin() + 65), europe}},
+      {"pattern of 65 bytes",
+       {MakeFileTime(2004, 3, 1), 1, 0, std::vector<BYTE>(daily.begin(), daily.begin() + 65), europe}},
       {"pattern of another calendar", {MakeFileTime(2004, 3, 1), 1, 0, otherCalendar, europe}},
       {"all-day series with a broken pattern", {MakeFileTime(2004, 3, 1), 1, 1, std::vector<BYTE>(9), europe}},
   };
@@ -168,7 +170,8 @@ TEST_F(FirstOccurrenceTest, UnavailableDeviceZoneFailsOnlyTimedSeries) {
   const BYTE broken[10] = {};
   quorix::testing::SetRegistryValue(HKEY_LOCAL_MACHINE, quorix::testing::DeviceSettingsKey, u"TimeZone", REG_BINARY,
                                     broken, sizeof broken);
-  const CEOID timed = Add({MakeFileTime(2004, 3, 1), 1, 0, DailyPattern(MakeTime(2004, 3, 1), 600), ZoneBlob(European)});
+  const CEOID timed =
+      Add({MakeFileTime(2004, 3, 1), 1, 0, DailyPattern(MakeTime(2004, 3, 1), 600), ZoneBlob(European)});
   ExpectNoDate(FirstOccurrence(timed), "timed series");
   const CEOID allDay = Add({MakeFileTime(2004, 3, 1), 1, 1, DailyPattern(MakeTime(2004, 3, 1), 0), ZoneBlob(European)});
   ExpectTime(FirstOccurrence(allDay), MakeTime(2004, 3, 1), "all-day series");

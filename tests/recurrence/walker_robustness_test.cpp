@@ -174,13 +174,29 @@ TEST(FillZoneShiftRobustness, GarbageZoneDataStaysInside) {
   quorix::testing::TempDevice device;
   quorix::testing::SetDeviceZone("CET-1CEST,M3.5.0,M10.5.0/3");
   std::mt19937 random(1899);
-  for (int round = 0; round < 2000; ++round) {
+  for (int round = 0; round < 4000; ++round) {
     std::vector<BYTE> garbage(random() % 60);
     for (BYTE& byte : garbage) byte = static_cast<BYTE>(random());
+    // Half the rounds get transition rules that name real days, so that the
+    // shifts below apply the garbage biases.
+    if (round % 2 == 0 && garbage.size() >= TimeZoneDataReadLength) {
+      for (const std::size_t date : {std::size_t{14}, std::size_t{32}}) {
+        const WORD fields[] = {static_cast<WORD>(1 + random() % 12), static_cast<WORD>(random() % 7),
+                               static_cast<WORD>(1 + random() % 5), static_cast<WORD>(random() % 24),
+                               static_cast<WORD>(random() % 60)};
+        for (std::size_t i = 0; i < std::size(fields); ++i) {
+          garbage[date + 2 + 2 * i] = static_cast<BYTE>(fields[i] & 0xFF);
+          garbage[date + 3 + 2 * i] = static_cast<BYTE>(fields[i] >> 8);
+        }
+      }
+    }
     const ExactBlock block(garbage, garbage.size());
     ZoneShift shift;
     const bool filled = FillZoneShift(shift, block.data(), block.length());
     EXPECT_EQ(filled, garbage.size() >= TimeZoneDataReadLength);
+    // The shift is what the first occurrence and the exception results apply to
+    // a minute value: extreme biases must wrap, never overflow.
+    if (filled) ShiftAt(shift, 213655680 + static_cast<DWORD>(random() % 2000000));
   }
 }
 

@@ -2,6 +2,8 @@
 // chooses (pictures and font heights) at 96, 131, 191 and 192 dpi.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "find/shell/dpi_metrics.h"
 #include "find/shell/drawing_resources.h"
 
@@ -39,7 +41,10 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, DpiMetricsAt,
                                            DpiCase{131, 35, 37, 31, false, 13, 103, 16},
                                            // Just below the threshold: the 96-dpi pictures and font.
                                            DpiCase{191, 52, 54, 46, false, 13, 103, 16},
-                                           DpiCase{192, 52, 54, 46, true, -21, 114, 32}));
+                                           DpiCase{192, 52, 54, 46, true, -21, 114, 32}),
+                         [](const ::testing::TestParamInfo<DpiCase>& info) {
+                           return "dpi" + std::to_string(info.param.dpi);
+                         });
 
 TEST(DpiMetrics, HorizontalAndVerticalScaleIndependently) {
   DpiMetrics metrics{192, 96};

@@ -13,6 +13,8 @@ struct ScopeWordCase {
   std::vector<WPARAM> indexes;
 };
 
+void PrintTo(const ScopeWordCase& c, std::ostream* out) { *out << '"' << WideToUtf8(c.commandLine) << '"'; }
+
 class ScopeWordScan : public ::testing::TestWithParam<ScopeWordCase> {};
 
 TEST_P(ScopeWordScan, SelectsTheScopesOfTheWordsFoundInTableOrder) {

@@ -4,11 +4,12 @@
 // The blob is the published appointment recurrence pattern: the recurrence
 // pattern with its deleted and modified dates, the series' time offsets, the
 // exception records, then the reserved blocks and one extended-exception part per
-// record. Only the exception records differ from the published layout: they are
-// the device's own variant, whose subject and location are UTF-16 text (after
-// the same two 16-bit lengths, n + 1 and n), whose attachment flag (0x0040)
-// carries no field, and whose flag 0x0100 carries the notes as a 32-bit byte
-// count followed by the bytes.
+// record (the second reserved block of an extended part only where the record
+// overrides subject or location, as in the published examples). Only the
+// exception records differ from the published layout: they are the device's own
+// variant, whose subject and location are UTF-16 text (after the same two 16-bit
+// lengths, n + 1 and n), whose attachment flag (0x0040) carries no field, and
+// whose flag 0x0100 carries the notes as a 32-bit byte count followed by the bytes.
 //
 //   RecurrenceDescription weekly;
 //   weekly.recurFrequency = RecurFrequencyWeekly;

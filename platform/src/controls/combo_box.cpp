@@ -198,9 +198,9 @@ void ComboBox::SetEditText(const WideString& text) {
   suppressEditChange_ = false;
 }
 
-void ComboBox::OnTextChanged() {
+void ComboBox::OnTextChanged(WideStringView text) {
   // WM_SETTEXT: the edit shows the text; a list-only combo box keeps its selection.
-  SetEditText(Text());
+  SetEditText(WideString(text));
   Invalidate();
 }
 

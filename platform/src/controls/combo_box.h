@@ -39,7 +39,7 @@ class ComboBox final : public Control {
   void OnFocus(bool gained) override;
   void OnEnable(bool enabled) override;
   void OnSize(int width, int height) override;
-  void OnTextChanged() override;
+  void OnTextChanged(WideStringView text) override;
   void OnFontChanged(bool redraw) override;
   void OnChildCommand(HWND child, WORD code) override;
   LRESULT DialogCode() override;

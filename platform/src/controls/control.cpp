@@ -76,7 +76,7 @@ LRESULT Control::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETTEXT: {
       LRESULT stored = DefWindowProcW(window_, message, wParam, lParam);
-      OnTextChanged();
+      OnTextChanged(WideView(reinterpret_cast<LPCWSTR>(lParam)));
       return stored;
     }
     case WM_SETFONT:

@@ -38,7 +38,8 @@ class Control {
   virtual void OnFocus(bool /*gained*/) { Invalidate(); }
   virtual void OnEnable(bool) { Invalidate(); }
   virtual void OnSize(int, int) {}
-  virtual void OnTextChanged() { Invalidate(); }
+  // After WM_SETTEXT stored the text.
+  virtual void OnTextChanged(WideStringView) { Invalidate(); }
   virtual void OnFontChanged(bool redraw) {
     if (redraw) Invalidate();
   }

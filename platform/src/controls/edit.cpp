@@ -35,11 +35,11 @@ void Edit::StoreText(const WideString& text, bool notify) {
   }
 }
 
-void Edit::OnTextChanged() {
+void Edit::OnTextChanged(WideStringView text) {
   Invalidate();
   if (storing_) return;
   // Someone else set the text: the caret goes to the start, and the change is told.
-  text_ = Text();
+  text_ = WideString(text);
   anchor_ = caret_ = 0;
   scroll_ = 0;
   NotifyCommand(EN_UPDATE);

@@ -25,7 +25,7 @@ class Edit final : public Control {
   bool OnKeyDown(UINT key) override;
   void OnCharacter(WCHAR character) override;
   void OnFocus(bool gained) override;
-  void OnTextChanged() override;
+  void OnTextChanged(WideStringView text) override;
   void OnCaptureLost() override { dragging_ = false; }
   LRESULT DialogCode() override;
   std::optional<LRESULT> OnClassMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

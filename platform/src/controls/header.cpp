@@ -48,6 +48,7 @@ LRESULT Header::Tell(UINT code, int column) {
 }
 
 void Header::OnStylusDown(POINT point) {
+  pressX_ = point.x;
   int divider = DividerAt(point.x);
   if (divider < 0) {
     int column = ColumnAt(point.x);
@@ -77,6 +78,8 @@ void Header::OnStylusMove(POINT point, bool down) {
 }
 
 void Header::OnStylusUp(POINT point) {
+  // A press that moved was a drag, not the first tap of a double tap.
+  if (std::abs(point.x - pressX_) > Grip()) lastDivider_ = -1;
   if (tracking_ < 0) return;
   int column = tracking_;
   OnStylusMove(point, true);

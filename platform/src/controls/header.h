@@ -45,6 +45,7 @@ class Header final : public Control {
   int trackStartWidth_ = 0;
   DWORD lastDividerTap_ = 0;
   int lastDivider_ = -1;
+  int pressX_ = 0;
 };
 
 }  // namespace quorix::controls

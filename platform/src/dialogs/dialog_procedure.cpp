@@ -29,6 +29,8 @@ bool AnswersDirectly(UINT message) {
 }
 
 void RestoreFocus(HWND dialog) {
+  // A focus the procedure already put on one of the controls stays there.
+  if (HWND focus = GetFocus(); focus && IsChild(dialog, focus)) return;
   DialogState* state = StateOf(dialog);
   HWND target = state && IsWindow(state->lastFocus) && IsChild(dialog, state->lastFocus) ? state->lastFocus : nullptr;
   if (!target) target = GetNextDlgTabItem(dialog, nullptr, FALSE);

@@ -79,7 +79,8 @@ std::optional<WIN32_FIND_DATAW> Describe(const std::filesystem::path& folder, co
   const auto size = S_ISDIR(info.st_mode) ? 0 : static_cast<std::uint64_t>(info.st_size);
   data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
   data.nFileSizeLow = static_cast<DWORD>(size);
-  std::memcpy(data.cFileName, name.data(), name.size() * sizeof(WCHAR));
+  // The length was checked against MAX_PATH above; the zero-filled record keeps the terminator.
+  std::copy(name.begin(), name.end(), data.cFileName);
   return data;
 }
 

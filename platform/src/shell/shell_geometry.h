@@ -1,0 +1,18 @@
+// Where the shell's pieces sit on the device screen: the menu bar across the
+// bottom and the input panel just above it. Lengths are designed for 96 dpi
+// and scaled to the device's resolution.
+#pragma once
+
+#include "platform/types.h"
+
+namespace quorix::shell {
+
+// The menu bar's rectangle in screen coordinates.
+RECT MenuBarRect();
+// The input panel's rectangle in screen coordinates, whether it is up or not.
+RECT InputPanelRect();
+// The part of the work area that the menu bar (and the panel while `panelUp`)
+// leave free.
+RECT VisibleDesktop(bool panelUp);
+
+}  // namespace quorix::shell
