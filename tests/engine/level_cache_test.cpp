@@ -30,6 +30,8 @@ struct LevelCase {
   std::vector<ExpectedLevel> cache;
 };
 
+void PrintTo(const LevelCase& c, std::ostream* out) { *out << c.name; }
+
 std::vector<CEOID> HitIds(const SearchLevel& level) {
   std::vector<CEOID> ids;
   for (const RecordHit& hit : level.hits) ids.push_back(hit.recordId);

@@ -48,6 +48,8 @@ struct VariantCase {
   int priority;
 };
 
+void PrintTo(const VariantCase& c, std::ostream* out) { *out << c.name; }
+
 class StartThreadTest : public ::testing::TestWithParam<VariantCase> {};
 
 TEST_P(StartThreadTest, StartsOnceReadyAndStopsOnceEnded) {

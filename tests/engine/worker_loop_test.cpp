@@ -5,11 +5,13 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "event_log.h"
 #include "find/engine/engine_messages.h"
 #include "find/engine/hit_posters.h"
+#include "find/engine/kernel_handle.h"
 #include "find/engine/search_cancelled.h"
 #include "find/engine/search_coordinator.h"
 #include "find/engine/worker_loop.h"
@@ -35,6 +37,9 @@ class MemoryStoreWorkers {
   }
   MemoryStoreMatcher& Matcher(int worker) { return *matchers_[worker]; }
 
+  // Called on the worker thread before each result is built (the record id).
+  std::function<void(CEOID)> beforeBuild;
+
   WorkerTable Table() const {
     WorkerTable table = StandardWorkerTable();
     for (WorkerTableEntry& entry : table) {
@@ -53,7 +58,9 @@ class MemoryStoreWorkers {
   }
 
   static std::unique_ptr<FindResult> Build(const WorkerContext& context, HANDLE, CEOID, CEOID recordId) {
-    const WideString& item = current_.load()->matchers_[context.index]->Item(recordId);
+    MemoryStoreWorkers& workers = *current_.load();
+    if (workers.beforeBuild) workers.beforeBuild(recordId);
+    const WideString& item = workers.matchers_[context.index]->Item(recordId);
     if (item.starts_with(u'!')) return nullptr;
     auto result = std::make_unique<FindResult>();
     result->item = recordId;
@@ -180,12 +187,37 @@ TEST_F(WorkerLoopTest, TheHitsOfEachWorkerArriveAsOneGroup) {
   EXPECT_EQ(groups, 2);
 }
 
+TEST_F(WorkerLoopTest, AWorkerHoldsTheDisplayMutexWhileItPostsItsHits) {
+  workers.SetStore(ContactsWorker, Texts({"ab 1", "ab 2", "ab 3"}));
+  Gate postingMayGoOn;
+  workers.beforeBuild = [&](CEOID record) {
+    if (record != 2) return;
+    log.Add({EventKind::Marker, ContactsWorker, 0, u"building the second result"});
+    postingMayGoOn.Pass();
+  };
+  Start(SearchScopeContacts);
+  KernelHandle displayMutex(CreateMutexW(nullptr, FALSE, DisplayMutexName));
+  ASSERT_TRUE(displayMutex.Valid());
+  engine.Find(u"ab");
+  ASSERT_TRUE(log.WaitFor(EventKind::Marker, ContactsWorker));
+  EXPECT_EQ(WaitForSingleObject(displayMutex.Get(), 0), WAIT_TIMEOUT);
+
+  postingMayGoOn.Open();
+  ASSERT_TRUE(log.WaitFor(EventKind::Dialog, -1, WM_FIND_COMPLETE));
+  // Given back once the hits are posted.
+  ASSERT_EQ(WaitForSingleObject(displayMutex.Get(), 0), WAIT_OBJECT_0);
+  ReleaseMutex(displayMutex.Get());
+  EXPECT_EQ(ResultTexts(FinalEvents()), (Texts16{u"ab 1", u"ab 2", u"ab 3"}));
+}
+
 struct CaseRule {
   const char* name;
   DWORD searchCase;
   std::vector<MatcherCall> calls;
   Texts16 results;
 };
+
+void PrintTo(const CaseRule& rule, std::ostream* out) { *out << rule.name; }
 
 class WorkerCaseTest : public WorkerLoopTest, public ::testing::WithParamInterface<CaseRule> {};
 
@@ -245,6 +277,27 @@ TEST_F(WorkerLoopTest, AStopDuringAScanEndsItAtTheNextItemAndPostsNothing) {
   const auto events = FinalEvents();
   EXPECT_EQ(ResultTexts(events), Texts16{});
   EXPECT_EQ(Count(events, EventKind::Dialog, -1, WM_FIND_COMPLETE), 1) << Dump(events);
+}
+
+TEST_F(WorkerLoopTest, AStopWhileHitsArePostedEndsBeforeTheNextHit) {
+  workers.SetStore(ContactsWorker, Texts({"ab 1", "ab 2", "ab 3", "ab 4"}));
+  Gate postingMayGoOn;
+  workers.beforeBuild = [&](CEOID record) {
+    if (record != 2) return;
+    log.Add({EventKind::Marker, ContactsWorker, 0, u"building the second result"});
+    postingMayGoOn.Pass();
+  };
+  Start(SearchScopeContacts);
+  engine.Find(u"ab");
+  ASSERT_TRUE(log.WaitFor(EventKind::Marker, ContactsWorker));
+  engine.Stop();
+  engine.Stop();
+  ASSERT_TRUE(log.WaitFor(EventKind::Beep));
+  postingMayGoOn.Open();
+  ASSERT_TRUE(log.WaitFor(EventKind::Dialog, -1, WM_FIND_COMPLETE));
+
+  // The result being built when the stop came still goes; no later one does.
+  EXPECT_EQ(ResultTexts(FinalEvents()), (Texts16{u"ab 1", u"ab 2"}));
 }
 
 TEST_F(WorkerLoopTest, AWorkerLeftOutOfTheScopeForgetsItsLevels) {
