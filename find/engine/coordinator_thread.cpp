@@ -89,6 +89,10 @@ class Coordinator {
     return true;
   }
 
+  WideString LoadLabel(UINT id) const {
+    return id != 0 && context_.loadString ? context_.loadString(id) : WideString();
+  }
+
   void FillContext(int index) {
     const WorkerTableEntry& entry = context_.workers[index];
     WorkerContext& context = workers_[index].context;
@@ -97,7 +101,8 @@ class Coordinator {
     context.coordinatorThreadId = GetCurrentThreadId();
     context.index = index;
     context.storeName = WideView(entry.storeName);
-    context.kindLabel = context_.loadString ? context_.loadString(entry.labelId) : WideString();
+    context.kindLabel = LoadLabel(entry.labelId);
+    context.allDayLabel = LoadLabel(entry.allDayLabelId);
     context.displayMutex = context_.displayMutex.Get();
     context.buildResult = entry.buildResult;
     context.postHits = entry.postHits;

@@ -38,6 +38,7 @@ struct WorkerContext {
   int index = 0;                      // 0 notes, 1 appointments, 2 contacts, 3 tasks
   WideString storeName;               // empty for notes
   WideString kindLabel;
+  WideString allDayLabel;  // appointments only
   HANDLE displayMutex = nullptr;
   BuildResultProc buildResult = nullptr;  // none for appointments
   PostHitsProc postHits = nullptr;

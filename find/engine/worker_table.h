@@ -14,6 +14,7 @@ struct WorkerTableEntry {
   LPCWSTR name;       // the thread's name, e.g. "QF_NotesThread"
   LPCWSTR storeName;  // record database name; empty for the notes
   UINT labelId;       // string id of the kind label in the resource library
+  UINT allDayLabelId;  // appointments: string id of the all-day events' label; 0 elsewhere
   bool usesCategories;
   LPTHREAD_START_ROUTINE procedure;
   BuildResultProc buildResult;  // null where the kind has none

@@ -1,6 +1,6 @@
 // The standard workers behind the real coordinator over a real device: contacts
 // and tasks are found in their databases and listed with their labels, kinds and
-// record ids; appointments are matched but not listed yet; the category names
+// record ids, as are appointments through their own poster; the category names
 // are read again at every full scan; missing databases find nothing.
 #include <gtest/gtest.h>
 
@@ -72,7 +72,7 @@ std::vector<Row> RowsLabelled(const std::vector<EngineEvent>& events, const Wide
   return rows;
 }
 
-TEST_F(RecordWorkerTest, ContactsAndTasksAreFoundAndListedAsTwoGroups) {
+TEST_F(RecordWorkerTest, ContactsTasksAndAppointmentsAreFoundAndListedInGroups) {
   TestDatabase contacts(u"Contacts Database");
   TestDatabase tasks(u"Tasks Database");
   TestDatabase appointments(u"Appointments Database");
@@ -81,7 +81,7 @@ TEST_F(RecordWorkerTest, ContactsAndTasksAreFoundAndListedAsTwoGroups) {
   const CEOID cy = contacts.Add(Values().Text(PropertyId::FileAs, u"Brook, Cy").Text(PropertyId::Company, u"LAKE works"));
   const CEOID call = tasks.Add(Values().Text(PropertyId::Subject, u"Call the lake office"));
   tasks.Add(Values().Text(PropertyId::Subject, u"Pay rent"));
-  appointments.Add(Values().Text(PropertyId::Subject, u"Walk by the lake"));
+  const CEOID walk = appointments.Add(Values().Text(PropertyId::Subject, u"Walk by the lake"));
 
   Start(SearchScopeAll);
   engine.Prepare(u"la");
@@ -94,14 +94,14 @@ TEST_F(RecordWorkerTest, ContactsAndTasksAreFoundAndListedAsTwoGroups) {
                               {u"Brook, Cy", cy, static_cast<int>(ItemKind::Contact)}}));
   EXPECT_EQ(RowsLabelled(events, LabelOf(TasksWorker)),
             (std::vector<Row>{{u"Call the lake office", call, static_cast<int>(ItemKind::Task)}}));
-  // Appointments are matched but have no poster yet.
-  EXPECT_EQ(RowsLabelled(events, LabelOf(AppointmentsWorker)), std::vector<Row>{});
-  EXPECT_EQ(Results(events).size(), 3u) << Dump(events);
+  EXPECT_EQ(RowsLabelled(events, LabelOf(AppointmentsWorker)),
+            (std::vector<Row>{{u"Walk by the lake", walk, static_cast<int>(ItemKind::Appointment)}}));
+  EXPECT_EQ(Results(events).size(), 4u) << Dump(events);
 
   const Texts16 labels = ResultLabels(events);
   int groups = labels.empty() ? 0 : 1;
   for (std::size_t i = 1; i < labels.size(); ++i) groups += labels[i] != labels[i - 1] ? 1 : 0;
-  EXPECT_EQ(groups, 2) << Dump(events);
+  EXPECT_EQ(groups, 3) << Dump(events);
   EXPECT_EQ(Count(events, EventKind::Dialog, -1, WM_FIND_COMPLETE), 1);
   EXPECT_EQ(events.back().message, WM_FIND_COMPLETE);
 }
