@@ -130,5 +130,60 @@ TEST_F(ExceptionDetectionTest, RepeatingAppointmentWithoutPatternOrWithBrokenOne
   EXPECT_EQ(FlagsFor(cut, u"anna"), DWORD{MatchText}) << "malformed pattern, matching series subject";
 }
 
+// Raises the stop flag when the exception with the given index (from 0) begins,
+// and notes every field the walk still delivers.
+class StopAtException : public ExceptionScanner {
+ public:
+  StopAtException(const RecordSearchContext& context, WideStringView text, const std::vector<BYTE>& pattern,
+                  std::atomic<int>& cancelled, int stopAt)
+      : ExceptionScanner(context, text, pattern.data(), static_cast<DWORD>(pattern.size())),
+        cancelled_(cancelled),
+        stopAt_(stopAt) {}
+  int OnExceptionBegin() override {
+    if (begun_++ == stopAt_) cancelled_ = 1;
+    return ExceptionScanner::OnExceptionBegin();
+  }
+  int OnExceptionField(const BYTE* data, DWORD length, DWORD type) override {
+    ++fields;
+    return ExceptionScanner::OnExceptionField(data, length, type);
+  }
+  int fields = 0;
+
+ private:
+  std::atomic<int>& cancelled_;
+  int stopAt_;
+  int begun_ = 0;
+};
+
+TEST_F(ExceptionDetectionTest, AStopEndsDetectionWithoutAMatch) {
+  ScopedSearchOptions options(SearchTypeFieldsAndNotes, 0);
+  // The matching exception comes second, after one that does not match.
+  const std::vector<BYTE> pattern =
+      WeeklyPattern(600, {WithSubject(ChangedOccurrence(1, 600, MakeTime(2004, 3, 8, 9)), u"Budget"),
+                          WithNotes(WithSubject(ChangedOccurrence(2, 600, MakeTime(2004, 3, 15, 9)), u"Sync with Anna"),
+                                    "Anna again")});
+  struct Case {
+    const char* name;
+    int stopAt;          // the exception whose beginning raises the stop; -1: none
+    bool stoppedBefore;  // the stop is up before detection starts
+    bool found;
+    int fields;  // fields delivered to the scanner
+  } cases[] = {
+      {"no stop", -1, false, true, 2},
+      {"stop raised before detection", -1, true, false, 0},
+      {"stop raised at the first exception", 0, false, false, 1},
+      {"stop raised at the matching exception", 1, false, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cancelled_ = c.stoppedBefore ? 1 : 0;
+    const RecordSearchContext context = Context();
+    StopAtException scanner(context, u"anna", pattern, cancelled_, c.stopAt);
+    EXPECT_EQ(DetectExceptionMatch(scanner), c.found);
+    EXPECT_EQ(scanner.fields, c.fields) << "the first field after the stop ends the walk";
+  }
+  cancelled_ = 0;
+}
+
 }  // namespace
 }  // namespace appointments_test

@@ -1,17 +1,12 @@
 // quorix-device run as people run it, on temporary devices; what it wrote is
 // read back through the platform layer the programs use.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "device_tool_fixture.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/ink.h"
@@ -19,52 +14,15 @@
 #include "platform/object_store.h"
 #include "platform/registry.h"
 #include "platform/wide_string.h"
-#include "temp_device.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using device_tool_test::DeviceToolFixture;
+using device_tool_test::ToolRun;
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class DeviceToolTest : public ::testing::Test {
+class DeviceToolTest : public DeviceToolFixture {
  protected:
-  // Runs the tool on this test's device, with stdin from a file when given.
-  ToolRun Run(std::vector<std::string> args, const std::string& input = "") {
-    const fs::path work = device_.path() / "tool-io";
-    fs::create_directories(work);
-    std::ofstream(work / "in", std::ios::binary) << input;
-    args.insert(args.begin(), {QUORIX_DEVICE_TOOL, "--device", device_.path().string()});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, (work / "in").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (work / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, (work / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    ToolRun run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = Slurp(work / "out");
-    run.err = Slurp(work / "err");
-    return run;
-  }
-
   static std::u16string QueryString(HKEY root, const char16_t* key, const char16_t* name) {
     HKEY opened = nullptr;
     if (RegOpenKeyExW(root, key, 0, 0, &opened) != ERROR_SUCCESS) return u"<no key>";
@@ -146,7 +104,6 @@ class DeviceToolTest : public ::testing::Test {
     return InkText(bytes);
   }
 
-  quorix::testing::TempDevice device_;
 };
 
 constexpr CEPROPID kSubject = 0x0037001F;
@@ -183,11 +140,15 @@ TEST_F(DeviceToolTest, OneJsonFileBuildsAWholeDevice) {
   EXPECT_EQ(contactOrder[0][2], 0x3A11001Fu);
 
   auto appointments = Records(u"Appointments Database");
-  ASSERT_EQ(appointments.size(), 3u);
+  ASSERT_EQ(appointments.size(), 4u);
   EXPECT_EQ(appointments[0][kSubject], u"Dentist");
   // 2024-05-02T08:30:00Z as a FILETIME.
   EXPECT_EQ(appointments[0][kStart], u"133591122000000000");
   EXPECT_EQ(appointments[2][kAllDay], u"1");
+  // The repeating one (its pattern is checked in series_from_json_test.cpp).
+  EXPECT_EQ(appointments[3][kSubject], u"Team meeting");
+  EXPECT_EQ(appointments[3][0x42230002], u"1");
+  EXPECT_EQ(appointments[3][0x00010041].size(), 48u);
 
   auto tasks = Records(u"Tasks Database");
   ASSERT_EQ(tasks.size(), 3u);
@@ -301,6 +262,7 @@ TEST_F(DeviceToolTest, FailuresAreReportedWithANonZeroStatus) {
       {{"load", "-"}, R"({"contacts": [{"nickname": "x"}]})", 1, "unknown field \"nickname\""},
       {{"load", "-"}, R"({"tasks": [{"subject": 5}]})", 1, "needs a text"},
       {{"load", "-"}, R"({"gadgets": []})", 1, "unknown section"},
+      {{"load", "-"}, R"({"tasks": [{"due": "2023-02-29T00:00:00Z"}]})", 1, "out of range"},
       {{"load", "-"}, R"({"tasks": [{"properties": [{"id": "0x12340099", "value": 1}]}]})", 1, "type the store does not keep"},
       {{"note", "add", "\\..\\outside.pwi", "--text", "x"}, "", 1, "access denied"},
       {{"note", "add", "\\My Documents\\a.pwi"}, "", 2, "--text or --file"},

@@ -353,7 +353,18 @@ Device description (load), a JSON object with any of these sections:
                     "carPhone", "businessFax", "homeFax", "email", "email2", "email3",
                     "addresses": [[five texts], ...], "notes", "categories": [0, 2]}]
   "appointments": [{"subject", "location", "start": "2024-05-02T08:30:00Z", "allDay": true,
-                    "recurring": 1, "recurrence": HEX, "timeZone": HEX, "notes", "notes2", "categories"}]
+                    "recurring": 1, "recurrence": SERIES, "timeZone": ZONE, "notes", "notes2", "categories"}]
+      SERIES: {"type": "daily|weekly|monthly|monthlyNth|yearly|yearlyNth", "period": 1,
+               "days": ["monday"], "dayOfMonth": 15, "week": 1-4|"last", "firstDayOfWeek": "sunday",
+               "firstDate": "2024-05-06", "lastDate": "2024-07-01" or "count": 8 (or neither),
+               "startTime": "10:00", "endTime": "11:00", "deleted": ["2024-05-27"],
+               "exceptions": [{"date": "2024-05-13", "start": "2024-05-14T11:00", "end": ...,
+                               "subject", "location", "notes", "allDay", "reminder", "reminderSet",
+                               "busyStatus", "meetingType"}]}
+              dates and times in the appointment's own zone; sets "recurring" to 1 unless given
+      ZONE:   {"posix": "CET-1CEST,M3.5.0,M10.5.0/3"} or {"bias": -60, "daylightBias": -60,
+               "standardDate": {"month": 10, "week": 5, "dayOfWeek": 0, "hour": 3}, "daylightDate": {...}}
+      SERIES and ZONE may also be raw bytes: a hex text, {"hex"} or {"file"} (see tools/device/README.md)
   "tasks":        [{"subject", "start", "due", "notes", "categories"}]
       every item may also hold "properties": [PROPERTY, ...]; "notes" is text (or {"hex"}, {"file"})
   "databases":    [{"name": "Other Database", "type": 0, "records": [{"properties": [...]}]}]

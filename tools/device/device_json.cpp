@@ -1,8 +1,11 @@
-// Applying a device description.
+// Applying a device description: every section is first checked and turned into
+// values, and only a description without a mistake is written to the device.
 #include "device_json.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
+#include <optional>
 
 #include "device_access.h"
 #include "note_files.h"
@@ -65,37 +68,132 @@ RegistryValue RegistryValueFromJson(const std::string& name, const Json& spec) {
   return value;
 }
 
-int LoadRegistry(const Json& registry) {
-  int count = 0;
+struct PreparedRegistryKey {
+  RegistryPath path;
+  std::vector<RegistryValue> values;
+};
+
+std::vector<PreparedRegistryKey> PrepareRegistry(const Json& registry) {
+  if (!registry.is_object()) throw ToolError("\"registry\" maps key paths to objects of values");
+  std::vector<PreparedRegistryKey> keys;
   for (const auto& [keyPath, values] : registry.items()) {
-    RegistryKey key(ParseRegistryPath(keyPath), true);
-    for (const auto& [name, spec] : values.items()) {
-      key.Set(RegistryValueFromJson(name, spec));
-      ++count;
-    }
+    if (!values.is_object()) throw ToolError("registry key " + keyPath + ": its values are an object");
+    PreparedRegistryKey key{ParseRegistryPath(keyPath), {}};
+    for (const auto& [name, spec] : values.items()) key.values.push_back(RegistryValueFromJson(name, spec));
+    keys.push_back(std::move(key));
   }
-  return count;
+  return keys;
 }
 
-// Adds one record per item, its properties made by fill(item, properties).
+// The records for one database, made in full before the store is touched. The
+// property lists point into themselves, so they stay where they were made.
+struct PreparedRecords {
+  WideString database;
+  DWORD type = 0;
+  bool create = false;  // a database of the "databases" section, made when missing
+  std::deque<PropertyList> records;
+};
+
+// One property list per item, its properties made by fill(item, properties).
 template <class Fill>
-int AddRecords(WideStringView database, const Json& items, Fill&& fill) {
-  if (!items.is_array()) throw ToolError("a list of records was expected");
-  OpenedDatabase db(database);
-  int count = 0;
-  for (const auto& item : items) {
-    PropertyList properties;
-    fill(item, properties);
-    db.Add(properties.values());
-    ++count;
+void PrepareRecords(const Json& items, PreparedRecords& prepared, const std::string& section, Fill&& fill) {
+  if (!items.is_array()) throw ToolError(section + ": a list of records was expected");
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    try {
+      fill(items[i], prepared.records.emplace_back());
+    } catch (const ToolError& error) {
+      throw ToolError(section + " item " + std::to_string(i + 1) + ": " + error.what());
+    } catch (const nlohmann::json::exception&) {
+      throw ToolError(section + " item " + std::to_string(i + 1) + ": a value has the wrong kind");
+    }
   }
-  return count;
 }
 
 void FillRaw(const Json& record, const std::filesystem::path& baseDir, PropertyList& properties) {
   const Json& list = record.is_object() && record.contains("properties") ? record["properties"] : record;
   if (!list.is_array()) throw ToolError("a record is {\"properties\": [...]} or a list of properties");
   for (const auto& property : list) properties.AddJson(property, baseDir);
+}
+
+struct PreparedNote {
+  WideString path;
+  std::vector<BYTE> bytes;
+};
+
+struct PreparedButton {
+  BYTE keyCode = 0;
+  std::optional<std::string> program;
+  std::optional<bool> down;
+};
+
+// Everything a description asks for, checked and turned into values: a mistake
+// anywhere in the description is found before anything is written.
+struct PreparedDevice {
+  std::vector<PreparedRegistryKey> registry;
+  std::deque<PreparedRecords> databases;
+  std::vector<WideString> folders;
+  std::vector<PreparedNote> notes;
+  std::vector<PreparedButton> buttons;
+};
+
+const Json& ListSection(const Json& description, const char* section) {
+  const Json& list = description[section];
+  if (!list.is_array()) throw ToolError(std::string("\"") + section + "\" is a list");
+  return list;
+}
+
+PreparedDevice Prepare(const Json& description, const std::filesystem::path& baseDir) {
+  PreparedDevice device;
+  if (description.contains("registry")) device.registry = PrepareRegistry(description["registry"]);
+  for (PimKind kind : kPimKinds) {
+    if (!description.contains(SectionName(kind))) continue;
+    PreparedRecords& prepared = device.databases.emplace_back();
+    prepared.database = DatabaseName(kind);
+    PrepareRecords(description[SectionName(kind)], prepared, SectionName(kind),
+                   [&](const Json& item, PropertyList& properties) { AddPimItem(kind, item, baseDir, properties); });
+  }
+  if (description.contains("databases")) {
+    for (const auto& db : ListSection(description, "databases")) {
+      if (!db.is_object() || !db.contains("name") || !db["name"].is_string()) {
+        throw ToolError("each of \"databases\" is an object with a \"name\"");
+      }
+      PreparedRecords& prepared = device.databases.emplace_back();
+      prepared.database = Utf8ToWide(db["name"].get<std::string>());
+      prepared.type = db.value("type", DWORD{0});
+      prepared.create = true;
+      if (db.contains("records")) {
+        PrepareRecords(db["records"], prepared, "database " + db["name"].get<std::string>(),
+                       [&](const Json& record, PropertyList& properties) { FillRaw(record, baseDir, properties); });
+      }
+    }
+  }
+  if (description.contains("folders")) {
+    for (const auto& folder : ListSection(description, "folders")) device.folders.push_back(Utf8ToWide(folder.get<std::string>()));
+  }
+  if (description.contains("notes")) {
+    for (const auto& note : ListSection(description, "notes")) {
+      PreparedNote prepared;
+      prepared.path = Utf8ToWide(note.at("path").get<std::string>());
+      if (note.contains("file")) {
+        std::filesystem::path file = note["file"].get<std::string>();
+        prepared.bytes = ReadHostFile((file.is_absolute() ? file : baseDir / file).string());
+      } else {
+        prepared.bytes = EncodeNoteText(note.at("text").get<std::string>(), note.value("encoding", ""));
+      }
+      device.notes.push_back(std::move(prepared));
+    }
+  }
+  if (description.contains("buttons")) {
+    for (const auto& button : ListSection(description, "buttons")) {
+      const Json& which = button.at("button");
+      PreparedButton prepared;
+      prepared.keyCode = ButtonKeyCode(which.is_string() ? which.get<std::string>() : std::to_string(which.get<int>()));
+      if (button.contains("program")) prepared.program = button["program"].get<std::string>();
+      if (button.contains("down")) prepared.down = button["down"].get<bool>();
+      device.buttons.push_back(std::move(prepared));
+    }
+  }
+  return device;
 }
 
 }  // namespace
@@ -143,8 +241,21 @@ LoadSummary LoadDevice(const Json& description, const std::filesystem::path& bas
                       "databases, folders, notes, buttons)");
     }
   }
+  PreparedDevice device;
+  try {
+    device = Prepare(description, baseDir);
+  } catch (const nlohmann::json::exception& error) {
+    throw ToolError(std::string("unexpected JSON content: ") + error.what());
+  }
+
   LoadSummary summary;
-  if (description.contains("registry")) summary.registryValues = LoadRegistry(description["registry"]);
+  for (const PreparedRegistryKey& prepared : device.registry) {
+    RegistryKey key(prepared.path, true);
+    for (const RegistryValue& value : prepared.values) {
+      key.Set(value);
+      ++summary.registryValues;
+    }
+  }
 
   EnsureStandardDatabases();
   {
@@ -152,53 +263,26 @@ LoadSummary LoadDevice(const Json& description, const std::filesystem::path& bas
     // failure part way leaves the stores as they were.
     ObjectStoreBatch batch;
     if (!batch.ok()) ThrowPlatformError("starting to write the object store", GetLastError());
-    for (PimKind kind : kPimKinds) {
-      if (!description.contains(SectionName(kind))) continue;
-      try {
-        summary.records += AddRecords(DatabaseName(kind), description[SectionName(kind)], [&](const Json& item, PropertyList& properties) {
-          AddPimItem(kind, item, baseDir, properties);
-        });
-      } catch (const ToolError& error) {
-        throw ToolError(std::string(SectionName(kind)) + ": " + error.what());
-      }
-    }
-    if (description.contains("databases")) {
-      for (const auto& db : description["databases"]) {
-        const WideString name = Utf8ToWide(db.at("name").get<std::string>());
-        EnsureDatabase(name, db.value("type", DWORD{0}));
-        if (db.contains("records")) {
-          summary.records += AddRecords(name, db["records"], [&](const Json& record, PropertyList& properties) {
-            FillRaw(record, baseDir, properties);
-          });
-        }
+    for (PreparedRecords& prepared : device.databases) {
+      if (prepared.create) EnsureDatabase(prepared.database, prepared.type);
+      if (prepared.records.empty()) continue;
+      OpenedDatabase db(prepared.database);
+      for (PropertyList& properties : prepared.records) {
+        db.Add(properties.values());
+        ++summary.records;
       }
     }
     if (!batch.Commit()) ThrowPlatformError("committing the records", GetLastError());
   }
 
-  if (description.contains("folders")) {
-    for (const auto& folder : description["folders"]) CreateDeviceFolders(Utf8ToWide(folder.get<std::string>()));
+  for (const WideString& folder : device.folders) CreateDeviceFolders(folder);
+  for (const PreparedNote& note : device.notes) {
+    WriteDeviceFile(note.path, note.bytes, true);
+    ++summary.notes;
   }
-  if (description.contains("notes")) {
-    for (const auto& note : description["notes"]) {
-      std::vector<BYTE> bytes;
-      if (note.contains("file")) {
-        std::filesystem::path file = note["file"].get<std::string>();
-        bytes = ReadHostFile((file.is_absolute() ? file : baseDir / file).string());
-      } else {
-        bytes = EncodeNoteText(note.at("text").get<std::string>(), note.value("encoding", ""));
-      }
-      WriteDeviceFile(Utf8ToWide(note.at("path").get<std::string>()), bytes, true);
-      ++summary.notes;
-    }
-  }
-  if (description.contains("buttons")) {
-    for (const auto& button : description["buttons"]) {
-      const Json& which = button.at("button");
-      const BYTE code = ButtonKeyCode(which.is_string() ? which.get<std::string>() : std::to_string(which.get<int>()));
-      if (button.contains("program")) SetButtonProgram(code, button["program"].get<std::string>());
-      if (button.contains("down")) SetButtonDown(code, button["down"].get<bool>());
-    }
+  for (const PreparedButton& button : device.buttons) {
+    if (button.program) SetButtonProgram(button.keyCode, *button.program);
+    if (button.down) SetButtonDown(button.keyCode, *button.down);
   }
   return summary;
 }

@@ -3,13 +3,15 @@
 
 #include <algorithm>
 
+#include "appointment_blobs_json.h"
+#include "find/records/property_ids.h"
 #include "note_files.h"
 #include "tool_error.h"
 
 namespace quorix::device_tool {
 namespace {
 
-enum class FieldKind { Text, Time, Flag32, Short, Notes, Categories, HexBlob, Addresses, Number16 };
+enum class FieldKind { Text, Time, Flag32, Short, Notes, Categories, Addresses, Number16, Recurrence, TimeZone };
 
 struct Field {
   const char* name;
@@ -17,41 +19,57 @@ struct Field {
   FieldKind kind;
 };
 
-constexpr CEPROPID kNotes = 0x00170041;
-constexpr CEPROPID kCategories = 0x00160041;
-constexpr CEPROPID kFirstAddressProperty = 0x4040001F;
+namespace Id = PropertyId;
 
 constexpr Field kCategoryFields[] = {
-    {"name", 0x4001001F, FieldKind::Text},
-    {"number", 0x40020002, FieldKind::Number16},
+    {"name", Id::CategoryName, FieldKind::Text},
+    {"number", Id::CategoryNumber, FieldKind::Number16},
 };
 
 constexpr Field kContactFields[] = {
-    {"fileAs", 0x4013001F, FieldKind::Text},        {"firstName", 0x3A06001F, FieldKind::Text},
-    {"lastName", 0x3A11001F, FieldKind::Text},      {"suffix", 0x3A05001F, FieldKind::Text},
-    {"company", 0x3A16001F, FieldKind::Text},       {"jobTitle", 0x3A17001F, FieldKind::Text},
-    {"department", 0x3A18001F, FieldKind::Text},    {"office", 0x3A19001F, FieldKind::Text},
-    {"businessPhone", 0x3A08001F, FieldKind::Text}, {"homePhone", 0x3A09001F, FieldKind::Text},
-    {"homePhone2", 0x3A2F001F, FieldKind::Text},    {"mobilePhone", 0x3A1C001F, FieldKind::Text},
-    {"radioPhone", 0x3A1D001F, FieldKind::Text},    {"carPhone", 0x3A1E001F, FieldKind::Text},
-    {"businessFax", 0x3A24001F, FieldKind::Text},   {"homeFax", 0x3A25001F, FieldKind::Text},
-    {"email", 0x4083001F, FieldKind::Text},         {"email2", 0x4093001F, FieldKind::Text},
-    {"email3", 0x40A3001F, FieldKind::Text},        {"addresses", kFirstAddressProperty, FieldKind::Addresses},
-    {"notes", kNotes, FieldKind::Notes},            {"categories", kCategories, FieldKind::Categories},
+    {"fileAs", Id::FileAs, FieldKind::Text},
+    {"firstName", Id::FirstName, FieldKind::Text},
+    {"lastName", Id::LastName, FieldKind::Text},
+    {"suffix", Id::NameSuffix, FieldKind::Text},
+    {"company", Id::Company, FieldKind::Text},
+    {"jobTitle", Id::JobTitle, FieldKind::Text},
+    {"department", Id::Department, FieldKind::Text},
+    {"office", Id::OfficeLocation, FieldKind::Text},
+    {"businessPhone", Id::BusinessTelephone, FieldKind::Text},
+    {"homePhone", Id::HomeTelephone, FieldKind::Text},
+    {"homePhone2", Id::SecondHomeTelephone, FieldKind::Text},
+    {"mobilePhone", Id::MobileTelephone, FieldKind::Text},
+    {"radioPhone", Id::RadioTelephone, FieldKind::Text},
+    {"carPhone", Id::CarTelephone, FieldKind::Text},
+    {"businessFax", Id::BusinessFax, FieldKind::Text},
+    {"homeFax", Id::HomeFax, FieldKind::Text},
+    {"email", Id::Email1, FieldKind::Text},
+    {"email2", Id::Email2, FieldKind::Text},
+    {"email3", Id::Email3, FieldKind::Text},
+    {"addresses", Id::PostalAddressFirst, FieldKind::Addresses},
+    {"notes", Id::Notes, FieldKind::Notes},
+    {"categories", Id::Categories, FieldKind::Categories},
 };
 
 constexpr Field kAppointmentFields[] = {
-    {"subject", 0x0037001F, FieldKind::Text},     {"location", 0x4208001F, FieldKind::Text},
-    {"start", 0x420D0040, FieldKind::Time},       {"allDay", 0x42150003, FieldKind::Flag32},
-    {"recurring", 0x42230002, FieldKind::Short},  {"recurrence", 0x40150041, FieldKind::HexBlob},
-    {"timeZone", 0x00010041, FieldKind::HexBlob}, {"notes", kNotes, FieldKind::Notes},
-    {"notes2", 0x00050041, FieldKind::Notes},     {"categories", kCategories, FieldKind::Categories},
+    {"subject", Id::Subject, FieldKind::Text},
+    {"location", Id::Location, FieldKind::Text},
+    {"start", Id::AppointmentStart, FieldKind::Time},
+    {"allDay", Id::AllDayEvent, FieldKind::Flag32},
+    {"recurring", Id::Recurring, FieldKind::Short},
+    {"recurrence", Id::Recurrence, FieldKind::Recurrence},
+    {"timeZone", Id::AppointmentTimeZone, FieldKind::TimeZone},
+    {"notes", Id::Notes, FieldKind::Notes},
+    {"notes2", Id::SecondNotes, FieldKind::Notes},
+    {"categories", Id::Categories, FieldKind::Categories},
 };
 
 constexpr Field kTaskFields[] = {
-    {"subject", 0x0037001F, FieldKind::Text}, {"start", 0x41040040, FieldKind::Time},
-    {"due", 0x41050040, FieldKind::Time},     {"notes", kNotes, FieldKind::Notes},
-    {"categories", kCategories, FieldKind::Categories},
+    {"subject", Id::Subject, FieldKind::Text},
+    {"start", Id::TaskStartDate, FieldKind::Time},
+    {"due", Id::TaskDueDate, FieldKind::Time},
+    {"notes", Id::Notes, FieldKind::Notes},
+    {"categories", Id::Categories, FieldKind::Categories},
 };
 
 std::span<const Field> FieldsOf(PimKind kind) {
@@ -69,21 +87,14 @@ std::string Text(const Json& value, const char* field) {
   return value.get<std::string>();
 }
 
-// A blob field given as hex text or as {"hex"}/{"file"}/{"text"} like a raw property.
-void AddBlobField(CEPROPID id, const Json& value, const std::filesystem::path& baseDir, PropertyList& properties,
-                  bool textMeansNote) {
+// A notes field: note text, or {"hex"}/{"file"}/{"text"} like a raw property.
+void AddNotesField(CEPROPID id, const Json& value, const std::filesystem::path& baseDir, PropertyList& properties) {
   if (value.is_string()) {
-    if (textMeansNote) {
-      properties.AddBlob(id, EncodeNoteText(value.get<std::string>(), ""));
-    } else {
-      properties.AddBlob(id, ParseHex(value.get<std::string>()));
-    }
+    properties.AddBlob(id, EncodeNoteText(value.get<std::string>(), ""));
     return;
   }
-  if (!value.is_object()) throw ToolError("a blob field is a text or an object with \"hex\", \"file\" or \"text\"");
-  Json property = value;
-  property["id"] = id;
-  properties.AddJson(property, baseDir);
+  if (!IsBlobSource(value)) throw ToolError("a notes field is a text or an object with \"hex\", \"file\" or \"text\"");
+  properties.AddBlob(id, BlobFromSource(value, baseDir));
 }
 
 void AddField(const Field& field, const Json& value, const std::filesystem::path& baseDir, PropertyList& properties) {
@@ -106,10 +117,13 @@ void AddField(const Field& field, const Json& value, const std::filesystem::path
       break;
     }
     case FieldKind::Notes:
-      AddBlobField(field.id, value, baseDir, properties, true);
+      AddNotesField(field.id, value, baseDir, properties);
       break;
-    case FieldKind::HexBlob:
-      AddBlobField(field.id, value, baseDir, properties, false);
+    case FieldKind::Recurrence:
+      properties.AddBlob(field.id, RecurrenceBlobFromJson(value, baseDir));
+      break;
+    case FieldKind::TimeZone:
+      properties.AddBlob(field.id, TimeZoneBlobFromJson(value, baseDir));
       break;
     case FieldKind::Categories:
       properties.AddBlob(field.id, BitSetBytes(value.get<std::vector<int>>()));
@@ -174,6 +188,11 @@ void AddPimItem(PimKind kind, const Json& item, const std::filesystem::path& bas
     } catch (const nlohmann::json::exception&) {
       throw ToolError("field \"" + name + "\" in " + SectionName(kind) + " has the wrong kind of value");
     }
+  }
+  // A described series marks the appointment as repeating unless the item says otherwise.
+  if (kind == PimKind::Appointments && item.contains("recurrence") && !item.contains("recurring") &&
+      IsDescribedRecurrence(item["recurrence"])) {
+    properties.AddInteger(PropertyId::Recurring, 1);
   }
 }
 

@@ -13,6 +13,9 @@
 //
 // Times are UTC. "notes" is text stored as a UTF-16 notes blob (or an object
 // {"text", "encoding"}, {"hex"} or {"file"}); "categories" lists category numbers.
+// An appointment's "recurrence" and "timeZone" are described as in
+// appointment_blobs_json.h; a described recurrence sets "recurring" to 1 unless
+// the item gives it.
 #pragma once
 
 #include <filesystem>

@@ -8,6 +8,7 @@
 #include "device_access.h"
 #include "note_files.h"
 #include "tool_error.h"
+#include "tools/blobs/civil_date.h"
 
 namespace quorix::device_tool {
 namespace {
@@ -36,37 +37,14 @@ std::string IdText(CEPROPID id) {
   return text;
 }
 
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(std::int64_t z, int& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2));
-}
-
 std::string FormatFileTime(std::uint64_t value) {
   const std::int64_t seconds = static_cast<std::int64_t>(value / kTicksPerSecond) - kUnixEpochSeconds;
   const std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
   const std::int64_t inDay = seconds - days * 86400;
-  int y;
-  unsigned m, d;
-  CivilFromDays(days, y, m, d);
+  const blobs::CivilDate date = blobs::CivilFromDays(days);
   char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", y, m, d, static_cast<int>(inDay / 3600),
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", date.year, date.month, date.day,
+                static_cast<int>(inDay / 3600),
                 static_cast<int>(inDay / 60 % 60), static_cast<int>(inDay % 60));
   return text;
 }
@@ -118,10 +96,12 @@ std::uint64_t ParseFileTime(const Json& value) {
     }
   }
   if (!rest.empty() && rest != "Z") throw ToolError("'" + text + "': only UTC times (ending in Z or nothing) are understood");
-  if (y < 1601 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59) {
+  // A day past its month's end (2024-02-30) is refused, not carried into the next month.
+  if (!blobs::IsValidDate({y, static_cast<unsigned>(mo), static_cast<unsigned>(d)}) || h > 23 || mi > 59 || s > 59) {
     throw ToolError("'" + text + "' is out of range");
   }
-  const std::int64_t seconds = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 + mi * 60 + s;
+  const std::int64_t seconds =
+      blobs::DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 + mi * 60 + s;
   return static_cast<std::uint64_t>(seconds + kUnixEpochSeconds) * kTicksPerSecond;
 }
 
@@ -147,6 +127,21 @@ std::vector<BYTE> BitSetBytes(const std::vector<int>& bits) {
   std::vector<BYTE> bytes(static_cast<std::size_t>((highest / 32 + 1) * 4), 0);
   for (int bit : bits) bytes[static_cast<std::size_t>(bit / 8)] |= static_cast<BYTE>(1u << (bit % 8));
   return bytes;
+}
+
+bool IsBlobSource(const Json& source) {
+  return source.is_object() &&
+         (source.contains("hex") || source.contains("file") || source.contains("text") || source.contains("bits"));
+}
+
+std::vector<BYTE> BlobFromSource(const Json& source, const std::filesystem::path& baseDir) {
+  if (source.contains("hex")) return ParseHex(source["hex"].get<std::string>());
+  if (source.contains("file")) {
+    const std::filesystem::path file = source["file"].get<std::string>();
+    return ReadHostFile((file.is_absolute() ? file : baseDir / file).string());
+  }
+  if (source.contains("text")) return EncodeNoteText(source["text"].get<std::string>(), source.value("encoding", ""));
+  return BitSetBytes(source["bits"].get<std::vector<int>>());
 }
 
 void PropertyList::AddString(CEPROPID id, WideString text) {
@@ -223,18 +218,10 @@ void PropertyList::AddJson(const Json& property, const std::filesystem::path& ba
     }
     case CEVT_FILETIME: AddFileTime(id, ParseFileTime(need("value"))); break;
     case CEVT_BLOB:
-      if (property.contains("hex")) {
-        AddBlob(id, ParseHex(property["hex"].get<std::string>()));
-      } else if (property.contains("file")) {
-        std::filesystem::path file = property["file"].get<std::string>();
-        AddBlob(id, ReadHostFile((file.is_absolute() ? file : baseDir / file).string()));
-      } else if (property.contains("text")) {
-        AddBlob(id, EncodeNoteText(property["text"].get<std::string>(), property.value("encoding", "")));
-      } else if (property.contains("bits")) {
-        AddBlob(id, BitSetBytes(property["bits"].get<std::vector<int>>()));
-      } else {
+      if (!IsBlobSource(property)) {
         throw ToolError("blob property " + IdText(id) + " needs \"hex\", \"file\", \"text\" or \"bits\"");
       }
+      AddBlob(id, BlobFromSource(property, baseDir));
       break;
     default:
       break;

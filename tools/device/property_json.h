@@ -30,6 +30,11 @@ using Json = nlohmann::ordered_json;
 // Values for one record write; owns the strings and bytes the values point at.
 class PropertyList {
  public:
+  // The values point into the list's own storage: a list is never copied or moved.
+  PropertyList() = default;
+  PropertyList(const PropertyList&) = delete;
+  PropertyList& operator=(const PropertyList&) = delete;
+
   void AddString(CEPROPID id, WideString text);
   void AddBlob(CEPROPID id, std::vector<BYTE> bytes);
   void AddInteger(CEPROPID id, std::int64_t value);
@@ -50,6 +55,10 @@ CEPROPID ParsePropertyId(const Json& id);
 // A UTC date-time "YYYY-MM-DD[THH:MM[:SS]][Z]" or a number, as a FILETIME value.
 std::uint64_t ParseFileTime(const Json& value);
 std::vector<BYTE> ParseHex(const std::string& hex);
+// Blob bytes given as {"hex"}, {"file"} (found relative to baseDir), {"text"[,
+// "encoding"]} (note text) or {"bits"} (a category bit set).
+bool IsBlobSource(const Json& source);
+std::vector<BYTE> BlobFromSource(const Json& source, const std::filesystem::path& baseDir);
 // Bytes of a bit set over the given numbers, a whole number of 32-bit words long.
 std::vector<BYTE> BitSetBytes(const std::vector<int>& bits);
 
