@@ -1,5 +1,7 @@
 // Static, button, edit and combo box controls driven on the headless screen
 // by taps, keys and characters, with the notifications their dialog receives.
+#include <functional>
+
 #include "dialog_fixture.h"
 
 namespace quorix::testing {
@@ -126,6 +128,83 @@ TEST_F(ControlsTest, DropDownListPicksAnItemWithItsNotificationsInOrder) {
   EXPECT_EQ(TextOf(combo), u"Tasks");
   EXPECT_EQ(CodesFrom(kComboListId, WM_COMMAND),
             (std::vector<UINT>{CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
+}
+
+// However the open list of a drop-down list closes, the dialog hears how it
+// ended before it hears that it closed, and a change of selection first.
+TEST_F(ControlsTest, OpenListEndsWithItsNotificationsInThePlatformsOrder) {
+  HWND combo = Item(kComboListId);
+  for (const char16_t* name : {u"All", u"Notes", u"Tasks"})
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  RECT box{};
+  GetWindowRect(combo, &box);
+  int row = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+  auto tapRow = [&](int index) {
+    SyntheticTap(POINT{box.left + 10, box.bottom + 1 + row * index + row / 2});
+    PumpDialog();
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> close;
+    std::vector<UINT> codes;
+    int selected;
+  };
+  const Case cases[] = {
+      {"tap on another item", [&] { tapRow(2); }, {CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}, 2},
+      {"tap on the selected item", [&] { tapRow(0); }, {CBN_SELENDOK, CBN_CLOSEUP}, 0},
+      {"down, then Enter", [&] {
+         SyntheticKeyPress(VK_DOWN);
+         SyntheticKeyPress(VK_RETURN);
+         PumpDialog();
+       }, {CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}, 1},
+      {"Escape", [&] {
+         SyntheticKeyPress(VK_ESCAPE);
+         PumpDialog();
+       }, {CBN_SELENDCANCEL, CBN_CLOSEUP}, 0},
+      {"the focus moves on", [&] { SetFocus(Item(kEditId)); }, {CBN_SELENDCANCEL, CBN_CLOSEUP, CBN_KILLFOCUS}, 0},
+  };
+  for (const Case& entry : cases) {
+    SCOPED_TRACE(entry.what);
+    SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    SetFocus(combo);
+    PumpDialog();
+    received_.clear();
+    Tap(combo);
+    ASSERT_EQ(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), TRUE);
+    entry.close();
+    EXPECT_EQ(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), FALSE);
+    std::vector<UINT> expected{CBN_DROPDOWN};
+    expected.insert(expected.end(), entry.codes.begin(), entry.codes.end());
+    EXPECT_EQ(CodesFrom(kComboListId, WM_COMMAND), expected);
+    EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), entry.selected);
+    // The closed box shows the selected item's text.
+    WCHAR expectedText[16]{};
+    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(entry.selected), reinterpret_cast<LPARAM>(expectedText));
+    EXPECT_EQ(TextOf(combo), WideView(expectedText));
+  }
+}
+
+TEST_F(ControlsTest, PickingFromTheListOfAnEditComboBoxFillsTheEditWithoutAnEditChange) {
+  HWND combo = Item(kComboEditId);
+  for (const char16_t* text : {u"apple", u"pear"}) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  SetFocus(combo);
+  PumpDialog();
+  received_.clear();
+  // The drop-down button at the right end opens the list; its second row is "pear".
+  RECT box{};
+  GetWindowRect(combo, &box);
+  SyntheticTap(POINT{box.right - 3, (box.top + box.bottom) / 2});
+  PumpDialog();
+  int row = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+  SyntheticTap(POINT{box.left + 10, box.bottom + 1 + row + row / 2});
+  PumpDialog();
+  EXPECT_EQ(TextOf(combo), u"pear");
+  EXPECT_EQ(CodesFrom(kComboEditId, WM_COMMAND),
+            (std::vector<UINT>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
+  // Typing afterwards is an edit change again.
+  received_.clear();
+  Type(u"s");
+  EXPECT_EQ(CodesFrom(kComboEditId, WM_COMMAND), (std::vector<UINT>{CBN_EDITUPDATE, CBN_EDITCHANGE}));
 }
 
 TEST_F(ControlsTest, TapOutsideTheOpenListCancelsIt) {

@@ -1,5 +1,7 @@
 // The list view in report view: rows with item data, custom draw, one-tap
 // activation, keys, the header's begin-track answer and the scroll bar.
+#include <functional>
+
 #include "dialog_fixture.h"
 
 namespace quorix::testing {
@@ -141,24 +143,89 @@ TEST_F(ListViewTest, HeaderBeginTrackAnswerDecidesWhetherTheColumnResizes) {
   EXPECT_NE(std::find(codes.begin(), codes.end(), HDN_DIVIDERDBLCLICKW), codes.end());
 }
 
-TEST_F(ListViewTest, ManyRowsGetAScrollBarThatTheStylusWorks) {
-  int perPage = ListView_GetCountPerPage(list_);
+// With a small image list of 16 x 32 images every row is 32 pixels high;
+// exactly a page of rows fits without a scroll bar, one more brings it.
+TEST_F(ListViewTest, ImageHeightSetsTheRowHeightAndThePage) {
+  HIMAGELIST images = ImageList_Create(16, 32, ILC_COLOR | ILC_MASK, 1, 0);
+  ASSERT_NE(images, nullptr);
+  ListView_SetImageList(list_, images, LVSIL_SMALL);
+  HWND header = ListView_GetHeader(list_);
+  RECT headerRect{};
+  GetWindowRect(header, &headerRect);
+  RECT client{};
+  GetClientRect(list_, &client);
+  const int perPage = (client.bottom - (headerRect.bottom - headerRect.top)) / 32;
   ASSERT_GT(perPage, 0);
-  AddRows(perPage + 5);
+  EXPECT_EQ(ListView_GetCountPerPage(list_), perPage);
+  RECT listRect{};
+  GetWindowRect(list_, &listRect);
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  // Where the scroll bar's lower arrow would be drawn, left of its frame.
+  POINT arrow{listRect.right - bar / 2, listRect.bottom - bar / 2};
+  struct Case {
+    int rows;
+    bool scrollBar;
+  };
+  for (Case entry : {Case{perPage, false}, Case{perPage + 1, true}}) {
+    SCOPED_TRACE(entry.rows);
+    ListView_DeleteAllItems(list_);
+    AddRows(entry.rows);
+    RECT first{};
+    ASSERT_TRUE(ListView_GetItemRect(list_, 0, &first, LVIR_BOUNDS));
+    EXPECT_EQ(first.bottom - first.top, 32);
+    RECT last{};
+    ASSERT_TRUE(ListView_GetItemRect(list_, perPage - 1, &last, LVIR_BOUNDS));
+    EXPECT_LE(last.bottom, client.bottom);
+    EXPECT_EQ(ListView_GetCountPerPage(list_), perPage);
+    EXPECT_EQ(ScreenPixel(arrow.x, arrow.y) != RGB(0xFF, 0xFF, 0xFF), entry.scrollBar);
+  }
+  ListView_SetImageList(list_, nullptr, LVSIL_SMALL);
+  ImageList_Destroy(images);
+}
+
+TEST_F(ListViewTest, ManyRowsGetAScrollBarThatTheStylusWorks) {
+  const int perPage = ListView_GetCountPerPage(list_);
+  ASSERT_GT(perPage, 1);
+  const int rows = 3 * perPage;
+  AddRows(rows);
   EXPECT_EQ(SendMessageW(list_, LVM_GETTOPINDEX, 0, 0), 0);
   RECT list{};
   GetWindowRect(list_, &list);
-  int bar = GetSystemMetrics(SM_CXVSCROLL);
-  // The lower arrow of the scroll bar scrolls one row.
-  SyntheticTap(POINT{list.right - bar / 2, list.bottom - 3});
-  PumpMessagesUntilIdle();
-  EXPECT_EQ(SendMessageW(list_, LVM_GETTOPINDEX, 0, 0), 1);
+  RECT header{};
+  GetWindowRect(ListView_GetHeader(list_), &header);
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  const int x = list.right - bar / 2;
+  // The arrows are as high as the bar is wide; the thumb starts below the upper one.
+  const POINT upperArrow{x, header.bottom + bar / 2};
+  const POINT lowerArrow{x, list.bottom - bar / 2};
+  const POINT belowUpperArrow{x, header.bottom + bar + 2};
+  const POINT aboveLowerArrow{x, list.bottom - bar - 2};
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int top;
+  };
+  const Step steps[] = {
+      {"thumb dragged to the bottom", [&] { SyntheticDrag(belowUpperArrow, POINT{x, list.bottom + 40}, 6); }, rows - perPage},
+      {"upper arrow", [&] { SyntheticTap(upperArrow); }, rows - perPage - 1},
+      {"track above the thumb", [&] { SyntheticTap(belowUpperArrow); }, rows - 2 * perPage - 1},
+      {"lower arrow", [&] { SyntheticTap(lowerArrow); }, rows - 2 * perPage},
+      {"track below the thumb", [&] { SyntheticTap(aboveLowerArrow); }, rows - perPage},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    PumpMessagesUntilIdle();
+    EXPECT_EQ(SendMessageW(list_, LVM_GETTOPINDEX, 0, 0), step.top);
+  }
+  // No tap on the bar selected a row.
+  EXPECT_EQ(ListView_GetNextItem(list_, -1, LVNI_SELECTED), -1);
   // The focus moving past the page scrolls too.
   SetFocus(list_);
-  ListView_SetItemState(list_, perPage + 4, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
-  Keys({VK_UP});
-  EXPECT_EQ(ListView_GetNextItem(list_, -1, LVNI_FOCUSED), perPage + 3);
-  EXPECT_GE(SendMessageW(list_, LVM_GETTOPINDEX, 0, 0), 1);
+  ListView_SetItemState(list_, 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+  Keys({VK_DOWN});
+  EXPECT_EQ(ListView_GetNextItem(list_, -1, LVNI_FOCUSED), 1);
+  EXPECT_EQ(SendMessageW(list_, LVM_GETTOPINDEX, 0, 0), 1);
 }
 
 }  // namespace

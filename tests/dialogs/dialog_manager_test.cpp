@@ -148,6 +148,45 @@ TEST_F(DialogManagerTest, HandledNotificationsAnswerWithTheMessageResultSlot) {
   DestroyWindow(dialog);
 }
 
+// A procedure that handles a notification without setting the result answers
+// 0: what an earlier notification left in the slot does not leak into it.
+INT_PTR CustomDrawProcedure(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
+  if (message != WM_NOTIFY) return FALSE;
+  const auto* draw = reinterpret_cast<const NMCUSTOMDRAW*>(lParam);
+  switch (draw->dwDrawStage) {
+    case CDDS_PREPAINT:
+      SetWindowLongW(dialog, DWL_MSGRESULT, CDRF_NOTIFYITEMDRAW);
+      return TRUE;
+    case CDDS_ITEMPREPAINT:
+      SetWindowLongW(dialog, DWL_MSGRESULT, CDRF_SKIPDEFAULT);
+      return TRUE;
+    default:
+      return TRUE;  // handled, with nothing to answer
+  }
+}
+
+TEST_F(DialogManagerTest, EachNotificationIsAnsweredWithWhatItsOwnHandlingSet) {
+  HWND dialog = CreateDialogIndirectParamW(nullptr, &kTemplate, nullptr, &CustomDrawProcedure, 0);
+  ASSERT_NE(dialog, nullptr);
+  struct Case {
+    DWORD stage;
+    LRESULT answer;
+  };
+  const Case cases[] = {
+      {CDDS_PREPAINT, CDRF_NOTIFYITEMDRAW},
+      {CDDS_ITEMPOSTPAINT, CDRF_DODEFAULT},
+      {CDDS_ITEMPREPAINT, CDRF_SKIPDEFAULT},
+      {CDDS_POSTPAINT, CDRF_DODEFAULT},
+  };
+  for (const Case& entry : cases) {
+    NMCUSTOMDRAW draw{};
+    draw.hdr = NMHDR{GetDlgItem(dialog, kFirstEdit), kFirstEdit, NM_CUSTOMDRAW};
+    draw.dwDrawStage = entry.stage;
+    EXPECT_EQ(SendMessageW(dialog, WM_NOTIFY, kFirstEdit, reinterpret_cast<LPARAM>(&draw)), entry.answer) << entry.stage;
+  }
+  DestroyWindow(dialog);
+}
+
 TEST_F(DialogManagerTest, MessageBoxReturnsTheButtonPressed) {
   struct Case {
     UINT type;
@@ -166,8 +205,10 @@ TEST_F(DialogManagerTest, MessageBoxDrawsTheStopSignWhileItIsUp) {
   PumpMessagesUntilIdle();
   // A tap on the box's OK button, taken in the box's own loop, after the screen
   // has been checked from a timer of the owner.
-  static COLORREF seen = 0;
+  static bool seen = false;
   static bool found = false;
+  seen = false;
+  found = false;
   SetTimer(owner, 1, 0, [](HWND window, UINT, UINT_PTR, DWORD) {
     KillTimer(window, 1);
     PumpMessagesUntilIdle();  // the box is painted and the screen composed

@@ -1,8 +1,12 @@
 // The input panel's information record, raising and lowering it, the notice
-// top-level windows get, and windows that follow it.
+// top-level windows get, windows that follow it, the drawn panel and typing on
+// it with the stylus.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "headless_test_support.h"
+#include "platform/controls.h"
 #include "platform/screen.h"
 #include "platform/shell.h"
 
@@ -26,6 +30,38 @@ class InputPanelTest : public HeadlessTest {
     info.cbSize = sizeof(info);
     EXPECT_TRUE(SipGetInfo(&info));
     return info;
+  }
+  static RECT PanelRect() { return Info().rcSipRect; }
+  // Where a person finds a key on the panel: rows of ten letter keys, the
+  // middle row ending in backspace ('\b'), the third between shift ('^') and
+  // enter ('\r') which are one and a half keys wide, and the space bar below.
+  static POINT KeyCentre(char16_t key) {
+    struct Row {
+      std::u16string_view keys;
+      int firstQuarter;  // where the row's first key in this list starts, in quarters of a letter key
+    };
+    const Row rows[] = {{u"qwertyuiop", 0}, {u"asdfghjkl\b", 0}, {u"zxcvbnm", 6}};
+    RECT panel = PanelRect();
+    int width = panel.right - panel.left;
+    int height = panel.bottom - panel.top;
+    auto at = [&](int row, int startQuarter, int quarters) {
+      return POINT{panel.left + width * (2 * startQuarter + quarters) / 80, panel.top + height * (2 * row + 1) / 8};
+    };
+    if (key == u'^') return at(2, 0, 6);
+    if (key == u'\r') return at(2, 34, 6);
+    if (key == u' ') return at(3, 0, 40);
+    for (int row = 0; row < 3; ++row) {
+      std::size_t index = rows[row].keys.find(key);
+      if (index != std::u16string_view::npos) return at(row, rows[row].firstQuarter + 4 * static_cast<int>(index), 4);
+    }
+    ADD_FAILURE() << "no key " << static_cast<int>(key);
+    return POINT{};
+  }
+  static void TapKeys(std::u16string_view keys) {
+    for (char16_t key : keys) {
+      SyntheticTap(KeyCentre(key));
+      PumpMessagesUntilIdle();
+    }
   }
   static std::vector<LoggedMessage> SettingChanges(HWND window) {
     std::vector<LoggedMessage> picked;
@@ -123,6 +159,151 @@ TEST_F(InputPanelTest, InitDialogSizesToTheFreeScreen) {
   SHINITDLGINFO bad{0, dialog, 0};
   EXPECT_FALSE(SHInitDialog(&bad));
   EXPECT_FALSE(SHInitDialog(nullptr));
+}
+
+TEST_F(InputPanelTest, PanelIsDrawnAboveTheMenuBarAndShrinksTheWorkAreaWhileUp) {
+  TopLevel(u"Beneath");  // white, so the panel's own grey shows where it is
+  const int screenHeight = DeviceScreenMetrics().height;
+  const int menuBarTop = screenHeight - ScaleToScreen(26);
+  struct Case {
+    DWORD panel;
+    bool drawn;
+  };
+  for (Case step : {Case{SIPF_ON, true}, Case{SIPF_OFF, false}, Case{SIPF_ON, true}}) {
+    SCOPED_TRACE(step.panel);
+    ASSERT_TRUE(SipShowIM(step.panel));
+    PumpMessagesUntilIdle();
+    SIPINFO info = Info();
+    EXPECT_EQ(info.rcSipRect.bottom, menuBarTop);
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_EQ(work.top, NavigationBarRect().bottom);
+    EXPECT_EQ(work.bottom, step.drawn ? info.rcSipRect.top : screenHeight);
+    EXPECT_EQ(info.rcVisibleDesktop.bottom, step.drawn ? info.rcSipRect.top : menuBarTop);
+
+    HWND panel = FindWindowW(u"SipWndClass", nullptr);
+    EXPECT_EQ(panel != nullptr, step.drawn);
+    if (panel) {
+      RECT rect{};
+      GetWindowRect(panel, &rect);
+      EXPECT_TRUE(EqualRect(&rect, &info.rcSipRect));
+    }
+    // Between the keys the panel's grey shows; without the panel, the window beneath.
+    POINT gap{info.rcSipRect.left, KeyCentre(u'q').y};
+    EXPECT_EQ(ScreenPixel(gap.x, gap.y), step.drawn ? GetSysColor(COLOR_BTNFACE) : RGB(0xFF, 0xFF, 0xFF));
+  }
+}
+
+// A main window as programs write it: on the panel's setting change it asks
+// the shell to fit it to the panel.
+LRESULT FollowerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SETTINGCHANGE && wParam == SPI_SETSIPINFO) {
+    SHACTIVATEINFO activation{};
+    activation.cbSize = sizeof(activation);
+    SHHandleWMSettingChange(window, static_cast<WPARAM>(-1), 0, &activation);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(InputPanelTest, MainWindowFollowsThePanelThatItsMenuBarButtonRaises) {
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = &FollowerProcedure;
+  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  windowClass.lpszClassName = u"PanelFollower";
+  RegisterClassW(&windowClass);
+  HWND window = CreateWindowExW(0, u"PanelFollower", u"Main", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  SHMENUBARINFO bar{};
+  bar.cbSize = sizeof(bar);
+  bar.hwndParent = window;
+  bar.dwFlags = SHCMBF_EMPTYBAR;
+  ASSERT_TRUE(SHCreateMenuBar(&bar));
+  PumpMessagesUntilIdle();
+  RECT barRect{};
+  GetWindowRect(bar.hwndMB, &barRect);
+  const POINT panelButton{barRect.right - ScaleToScreen(6), (barRect.top + barRect.bottom) / 2};
+  for (bool up : {true, false, true}) {
+    SCOPED_TRACE(up);
+    SyntheticTap(panelButton);
+    PumpMessagesUntilIdle();
+    EXPECT_EQ((Info().fdwFlags & SIPF_ON) != 0, up);
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    EXPECT_EQ(rect.top, NavigationBarRect().bottom);
+    EXPECT_EQ(rect.bottom, up ? PanelRect().top : barRect.top);
+  }
+  DestroyWindow(window);
+  UnregisterClassW(u"PanelFollower", nullptr);
+}
+
+TEST_F(InputPanelTest, KeyIsDrawnPressedWhileTheStylusHoldsIt) {
+  TopLevel(u"Beneath");
+  SipShowIM(SIPF_ON);
+  PumpMessagesUntilIdle();
+  POINT centre = KeyCentre(u'g');
+  int halfKey = (PanelRect().right - PanelRect().left) / 20;
+  POINT face{centre.x - halfKey + 3, centre.y};  // inside the key, clear of its letter
+  EXPECT_EQ(ScreenPixel(face.x, face.y), RGB(0xFF, 0xFF, 0xFF));
+  ActiveDisplay().Inject(InputEvent{InputEvent::Kind::StylusDown, centre});
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(ScreenPixel(face.x, face.y), RGB(0, 0, 0));
+  ActiveDisplay().Inject(InputEvent{InputEvent::Kind::StylusUp, centre});
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(ScreenPixel(face.x, face.y), RGB(0xFF, 0xFF, 0xFF));
+}
+
+TEST_F(InputPanelTest, TapsOnKeysReachTheFocusWindowAsKeysAndCharacters) {
+  HWND window = TopLevel(u"Typist");
+  SipShowIM(SIPF_ON);
+  PumpMessagesUntilIdle();
+  ASSERT_EQ(GetFocus(), window);
+  MessageLog::Instance().Clear();
+  TapKeys(u"^hi \b\r");
+  // The panel took neither the activation nor the focus.
+  EXPECT_EQ(GetFocus(), window);
+  EXPECT_EQ(GetActiveWindow(), window);
+  std::vector<std::pair<UINT, WPARAM>> seen;
+  for (const LoggedMessage& entry : MessageLog::Instance().All())
+    if (entry.window == window && (entry.message == WM_KEYDOWN || entry.message == WM_CHAR || entry.message == WM_KEYUP))
+      seen.emplace_back(entry.message, entry.wParam);
+  const std::vector<std::pair<UINT, WPARAM>> expected = {
+      // Shift stays latched for the next key only.
+      {WM_KEYDOWN, VK_SHIFT}, {WM_KEYDOWN, 'H'}, {WM_CHAR, u'H'}, {WM_KEYUP, 'H'}, {WM_KEYUP, VK_SHIFT},
+      {WM_KEYDOWN, 'I'}, {WM_CHAR, u'i'}, {WM_KEYUP, 'I'},
+      {WM_KEYDOWN, VK_SPACE}, {WM_CHAR, u' '}, {WM_KEYUP, VK_SPACE},
+      {WM_KEYDOWN, VK_BACK}, {WM_CHAR, 8}, {WM_KEYUP, VK_BACK},
+      {WM_KEYDOWN, VK_RETURN}, {WM_CHAR, 13}, {WM_KEYUP, VK_RETURN},
+  };
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(InputPanelTest, AnEditControlCanBeTypedIntoWithTheStylus) {
+  InitCommonControls();
+  HWND window = TopLevel(u"Form");
+  HWND edit = CreateWindowExW(0, WC_EDIT, u"", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 4, 4, 150, 20, window,
+                              nullptr, nullptr, nullptr);
+  ASSERT_NE(edit, nullptr);
+  SetFocus(edit);
+  SipShowIM(SIPF_ON);
+  PumpMessagesUntilIdle();
+  struct Step {
+    std::u16string_view taps;
+    std::u16string_view text;
+  };
+  const Step steps[] = {
+      {u"^find", u"Find"},
+      {u" me", u"Find me"},
+      {u"\b\bus", u"Find us"},
+  };
+  for (const Step& step : steps) {
+    TapKeys(step.taps);
+    WCHAR text[32]{};
+    GetWindowTextW(edit, text, 32);
+    EXPECT_EQ(WideView(text), step.text);
+  }
+  EXPECT_EQ(GetFocus(), edit);
 }
 
 }  // namespace

@@ -176,5 +176,85 @@ TEST_F(MenuBarTest, PopupOpensUpwardAndItsItemsSendTheirCommands) {
   EXPECT_TRUE(CommandsToOwner().empty());
 }
 
+TEST_F(MenuBarTest, OwnerEndsWhereTheBarBegins) {
+  const int barTop = DeviceScreenMetrics().height - ScaleToScreen(26);
+  struct Case {
+    const char* what;
+    DWORD flags;
+    int ownerBottom;
+  };
+  const Case cases[] = {
+      {"a shown bar", 0, barTop},
+      {"an empty bar", SHCMBF_EMPTYBAR, barTop},
+      {"a hidden bar", SHCMBF_HIDDEN, DeviceScreenMetrics().height},
+  };
+  for (const Case& entry : cases) {
+    SCOPED_TRACE(entry.what);
+    HWND owner = TopLevel(u"Owner");
+    RECT before{};
+    GetWindowRect(owner, &before);
+    ASSERT_EQ(before.bottom, DeviceScreenMetrics().height);
+    SHMENUBARINFO info = Record(entry.flags);
+    info.hwndParent = owner;
+    ASSERT_TRUE(SHCreateMenuBar(&info));
+    RECT after{};
+    GetWindowRect(owner, &after);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.bottom, entry.ownerBottom);
+    RECT client{};
+    GetClientRect(owner, &client);
+    EXPECT_EQ(client.bottom, entry.ownerBottom - before.top);
+    DestroyWindow(owner);
+  }
+}
+
+// A program's main window moves itself after making its bar (its height is
+// given as its bottom less the bar's height); it still ends above the bar.
+TEST_F(MenuBarTest, MainWindowAdjustedByItsProgramStaysAboveTheBar) {
+  HWND bar = CreateBar();
+  RECT rect{};
+  GetWindowRect(owner_, &rect);
+  rect.bottom -= ScaleToScreen(26);
+  MoveWindow(owner_, rect.left, rect.top, rect.right, rect.bottom, FALSE);
+  RECT window{};
+  GetWindowRect(owner_, &window);
+  RECT barRect{};
+  GetWindowRect(bar, &barRect);
+  EXPECT_EQ(window.bottom, barRect.top);
+}
+
+TEST_F(MenuBarTest, InputPanelButtonRaisesAndLowersThePanel) {
+  struct Case {
+    const char* what;
+    DWORD flags;
+    bool hasButton;
+  };
+  for (const Case& entry : {Case{"with the button", 0, true}, Case{"without it", SHCMBF_HIDESIPBUTTON, false}}) {
+    SCOPED_TRACE(entry.what);
+    SipShowIM(SIPF_OFF);
+    SHMENUBARINFO info = Record(entry.flags);
+    ASSERT_TRUE(SHCreateMenuBar(&info));
+    PumpMessagesUntilIdle();
+    RECT rect{};
+    GetWindowRect(info.hwndMB, &rect);
+    const int buttonX = rect.right - rect.left - ScaleToScreen(6);
+    const POINT icon{rect.right - ScaleToScreen(14), (rect.top + rect.bottom) / 2};
+    // The keyboard icon's outline, drawn only when the bar has the button.
+    COLORREF outline = ScreenPixel(icon.x - ScaleToScreen(8), icon.y);
+    EXPECT_EQ(outline == GetSysColor(COLOR_MENUTEXT), entry.hasButton);
+    for (bool up : {true, false}) {
+      TapBar(info.hwndMB, buttonX);
+      SIPINFO sip{};
+      sip.cbSize = sizeof(sip);
+      ASSERT_TRUE(SipGetInfo(&sip));
+      EXPECT_EQ((sip.fdwFlags & SIPF_ON) != 0, entry.hasButton && up);
+      EXPECT_EQ(FindWindowW(u"SipWndClass", nullptr) != nullptr, entry.hasButton && up);
+    }
+    EXPECT_TRUE(CommandsToOwner().empty());
+    DestroyWindow(info.hwndMB);
+  }
+  SipShowIM(SIPF_OFF);
+}
+
 }  // namespace
 }  // namespace quorix::testing

@@ -39,8 +39,11 @@ constexpr DWORD kShMenuBarInfoPlatformSize = 36;
 // A bar across the bottom of the screen, owned by hwndParent. Each top-level
 // item of the menu resource is a button on the bar; an item with a command
 // sends WM_COMMAND (command, 0) to the owner, an item with a popup opens the
-// popup upward, whose items send their commands. Disable the bar as a whole
-// with EnableWindow(hwndMB, FALSE). Destroyed with its owner.
+// popup upward, whose items send their commands. At the right end sits the
+// input panel's button (not with SHCMBF_HIDESIPBUTTON), which raises and
+// lowers the panel. A top-level owner that reaches under a shown bar is made
+// to end where the bar begins. Disable the bar as a whole with
+// EnableWindow(hwndMB, FALSE). Destroyed with its owner.
 BOOL SHCreateMenuBar(SHMENUBARINFO* info);
 // The menu bar of a window, or null.
 HWND SHFindMenuBar(HWND window);
@@ -60,8 +63,9 @@ struct SHINITDLGINFO {
 };
 
 // Sizes the dialog to the work area (less the menu bar unless
-// SHIDIF_FULLSCREENNOMENUBAR), puts a done button into the navigation bar that
-// sends WM_COMMAND IDOK to the dialog, and lowers the input panel on request.
+// SHIDIF_FULLSCREENNOMENUBAR), puts a done button ("ok") at the right end of
+// the navigation bar that sends WM_COMMAND (IDOK, BN_CLICKED) to the dialog and
+// goes with the dialog, and lowers the input panel on request.
 BOOL SHInitDialog(SHINITDLGINFO* info);
 
 // ---- input panel -----------------------------------------------------------------------
@@ -83,7 +87,12 @@ struct SIPINFO {
 constexpr DWORD kSipInfoPlatformSize = 48;
 
 BOOL SipGetInfo(SIPINFO* info);
-// SIPF_ON raises the panel, SIPF_OFF lowers it.
+// SIPF_ON raises the panel, SIPF_OFF lowers it. While up, the panel is drawn
+// at rcSipRect, just above the menu bar, as a small keyboard (letters, shift,
+// space, backspace, enter); a tap on a key sends it to the focus window as a
+// keyboard would (WM_KEYDOWN, then the WM_CHAR that TranslateMessage makes,
+// then WM_KEYUP), and the work area (SPI_GETWORKAREA) ends at the panel.
+// The panel window belongs to the thread that raised it.
 BOOL SipShowIM(DWORD flags);
 
 enum SIPSTATE { SIP_UP = 0, SIP_DOWN, SIP_FORCEDOWN, SIP_UNCHANGED, SIP_INPUTDIALOG };

@@ -25,7 +25,9 @@ void ListView::OnCreate(const CREATESTRUCTW& create) {
 }
 
 int ListView::HeaderHeight() const {
-  if (!header_ || !IsWindowVisible(header_)) return 0;
+  // The header's own style: while the list itself is still hidden (as in a
+  // dialog being made) the header is laid out all the same.
+  if (!header_ || !(GetWindowLongW(header_, GWL_STYLE) & WS_VISIBLE)) return 0;
   RECT rect{};
   GetWindowRect(header_, &rect);
   return rect.bottom - rect.top;
@@ -133,10 +135,14 @@ void ListView::Activate(int index, POINT where) {
   Notify(activation.hdr, LVN_ITEMACTIVATE);
 }
 
+void ListView::SyncScrollBar() { scrollBar_.Set(Count(), PerPage(), top_); }
+
 void ListView::OnStylusDown(POINT point) {
   if (!Enabled()) return;
   if (!Focused()) SetFocus(Window());
   if (ScrollBarShown()) {
+    // Rows may have come or gone since the last paint.
+    SyncScrollBar();
     switch (scrollBar_.HitTest(point)) {
       case ScrollBarPart::Hit::LineUp: VerticalScroll(SB_LINEUP, 0); return;
       case ScrollBarPart::Hit::LineDown: VerticalScroll(SB_LINEDOWN, 0); return;
@@ -304,7 +310,7 @@ void ListView::OnPaint() {
   }
   if (whole & CDRF_NOTIFYPOSTPAINT) CustomDraw(painter.Dc(), CDDS_POSTPAINT, rows, -1);
   if (bar) {
-    scrollBar_.Set(Count(), PerPage(), top_);
+    SyncScrollBar();
     scrollBar_.Draw(painter);
   }
 }

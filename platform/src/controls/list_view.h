@@ -64,6 +64,8 @@ class ListView final : public Control {
   void DrawRowDefault(class Painter& painter, int index, const RECT& rect);
   LRESULT CustomDraw(HDC dc, DWORD stage, const RECT& rect, int index);
   void VerticalScroll(WORD request, int position);
+  // Tells the scroll bar part the rows, the page and the first row shown.
+  void SyncScrollBar();
 
   LRESULT InsertItem(const LVITEMW& item);
   bool SetItem(const LVITEMW& item);

@@ -104,6 +104,9 @@ void EnsureDialogClass() {
 LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto procedure = reinterpret_cast<DLGPROC>(GetWindowLongW(dialog, DWL_DLGPROC));
   if (procedure && message != WM_NCDESTROY) {
+    // A procedure that handles a message without setting the result answers 0,
+    // never what an earlier message left in the slot.
+    SetWindowLongW(dialog, DWL_MSGRESULT, 0);
     INT_PTR answer = procedure(dialog, message, wParam, lParam);
     if (answer) {
       if (quorix::dialogs::AnswersDirectly(message)) return answer;

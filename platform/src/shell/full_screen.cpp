@@ -1,8 +1,9 @@
 // Full-screen windows and dialogs: sizing a dialog to the screen the shell
-// leaves free, and keeping a window's bottom on the input panel (or the menu
-// bar) when the panel moves.
+// leaves free, giving it its done button, and keeping a window's bottom on the
+// input panel (or the menu bar) when the panel moves.
 #include "platform/screen.h"
 #include "platform/shell.h"
+#include "shell/done_button.h"
 #include "shell/shell_geometry.h"
 
 namespace {
@@ -33,8 +34,7 @@ BOOL SHInitDialog(SHINITDLGINFO* info) {
     if ((info->dwFlags & SHIDIF_SIZEDLG) && PanelUp()) area.bottom = quorix::shell::InputPanelRect().top;
     MoveWindow(info->hDlg, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
   }
-  // The navigation bar offers no done button yet, so SHIDIF_DONEBUTTON has no
-  // visible effect; Enter still reaches IDOK through the dialog's navigation.
+  if ((info->dwFlags & SHIDIF_DONEBUTTON) && !quorix::shell::AddDoneButton(info->hDlg)) return FALSE;
   return TRUE;
 }
 

@@ -1,8 +1,12 @@
 // The menu bar across the bottom of the screen: a window owned by the program's
 // window, its items from a menu resource drawn side by side; a tap on an item
-// sends its command to the owner or opens its popup upward.
+// sends its command to the owner or opens its popup upward. The input panel's
+// button at the right end raises and lowers the panel. The owner's bottom is
+// kept above the bar, so the bar never covers the owner's client area.
+#include <algorithm>
 #include <mutex>
 
+#include "platform/screen.h"
 #include "platform/shell.h"
 #include "shell/menu_layout.h"
 #include "shell/menu_popup.h"
@@ -14,9 +18,13 @@ namespace {
 
 constexpr const char16_t* kClassName = u"menu_worker";
 
+// The `pressed` value while the input panel's button is held.
+constexpr int kPanelButton = -2;
+
 struct MenuBar {
   HWND owner;
   MenuItems items;
+  bool panelButton;
   int pressed = -1;
 };
 
@@ -29,6 +37,46 @@ std::vector<RECT> RectsOf(HWND window, const MenuBar& bar) {
   RECT client{};
   GetClientRect(window, &client);
   return BarItemRects(bar.items, client.bottom);
+}
+
+bool PanelUp() {
+  SIPINFO sip{};
+  sip.cbSize = sizeof(sip);
+  return SipGetInfo(&sip) && (sip.fdwFlags & SIPF_ON);
+}
+
+// The panel button's rectangle, or an empty one when the bar has none.
+RECT PanelButtonOf(HWND window, const MenuBar& bar) {
+  if (!bar.panelButton) return RECT{};
+  RECT client{};
+  GetClientRect(window, &client);
+  return InputPanelButtonRect(client.right, client.bottom);
+}
+
+// A small keyboard: its outline and two rows of keys.
+void DrawKeyboardIcon(controls::Painter& painter, const RECT& box, COLORREF color) {
+  int width = ScaleToScreen(16);
+  int height = ScaleToScreen(10);
+  int left = (box.left + box.right - width) / 2;
+  int top = (box.top + box.bottom - height) / 2;
+  painter.Frame(RECT{left, top, left + width, top + height}, color);
+  int key = std::max(1, ScaleToScreen(2));
+  for (int row = 0; row < 2; ++row)
+    for (int x = left + key; x + key <= left + width - key; x += 2 * key) {
+      int y = top + key + row * 2 * key;
+      painter.Fill(RECT{x, y, x + key, y + key}, color);
+    }
+}
+
+void Paint(HWND window, const MenuBar& bar) {
+  controls::Painter painter(window, MenuFont());
+  PaintItems(window, painter, bar.items, RectsOf(window, bar), bar.pressed);
+  if (!bar.panelButton) return;
+  RECT button = PanelButtonOf(window, bar);
+  bool lit = bar.pressed == kPanelButton || PanelUp();
+  if (lit) painter.Fill(RECT{button.left, button.top + 1, button.right - 1, button.bottom - 1}, GetSysColor(COLOR_HIGHLIGHT));
+  painter.Line(POINT{button.left, button.top}, POINT{button.left, button.bottom}, GetSysColor(COLOR_BTNSHADOW));
+  DrawKeyboardIcon(painter, button, lit ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_MENUTEXT));
 }
 
 void SetPressed(HWND window, MenuBar& bar, int pressed) {
@@ -49,6 +97,12 @@ void Activate(HWND window, const MenuBar& bar, int index, const RECT& box) {
 }
 
 void OnStylusDown(HWND window, MenuBar& bar, POINT point) {
+  RECT panelButton = PanelButtonOf(window, bar);
+  if (PtInRect(&panelButton, point)) {
+    SetCapture(window);
+    SetPressed(window, bar, kPanelButton);
+    return;
+  }
   int hit = HitItem(RectsOf(window, bar), point);
   if (hit < 0 || !IsActionable(bar.items[hit])) return;
   SetCapture(window);
@@ -60,6 +114,11 @@ void OnStylusUp(HWND window, MenuBar& bar, POINT point) {
   int pressed = bar.pressed;
   if (GetCapture() == window) ReleaseCapture();
   SetPressed(window, bar, -1);
+  if (pressed == kPanelButton) {
+    RECT panelButton = PanelButtonOf(window, bar);
+    if (PtInRect(&panelButton, point) && IsWindowEnabled(window)) SipShowIM(PanelUp() ? SIPF_OFF : SIPF_ON);
+    return;
+  }
   std::vector<RECT> rects = RectsOf(window, bar);
   if (pressed < 0 || HitItem(rects, point) != pressed || !IsWindowEnabled(window)) return;
   Activate(window, bar, pressed, rects[pressed]);
@@ -70,7 +129,7 @@ LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT:
       if (!bar) break;
-      PaintItems(window, bar->items, RectsOf(window, *bar), bar->pressed);
+      Paint(window, *bar);
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -87,6 +146,10 @@ LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ENABLE:
       InvalidateRect(window, nullptr, FALSE);
       return 0;
+    case WM_SETTINGCHANGE:
+      // The panel button shows whether the panel is up.
+      if (wParam == SPI_SETSIPINFO) InvalidateRect(window, nullptr, FALSE);
+      return 0;
     case WM_NCDESTROY:
       Bars().Take(window);
       break;
@@ -102,6 +165,15 @@ void EnsureClass() {
     windowClass.lpszClassName = kClassName;
     RegisterClassW(&windowClass);
   });
+}
+
+// A top-level owner that reaches under the bar ends where the bar begins.
+void KeepOwnerAbove(HWND owner, const RECT& bar) {
+  if (GetWindowLongW(owner, GWL_STYLE) & WS_CHILD) return;
+  RECT rect{};
+  GetWindowRect(owner, &rect);
+  if (rect.top < bar.top && rect.bottom > bar.top)
+    MoveWindow(owner, rect.left, rect.top, rect.right - rect.left, bar.top - rect.top, TRUE);
 }
 
 bool ValidRecord(const SHMENUBARINFO* info) {
@@ -137,8 +209,10 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
                                 place.right - place.left, place.bottom - place.top, info->hwndParent, nullptr,
                                 nullptr, nullptr);
   if (!window) return FALSE;
-  Bars().Put(window, std::make_unique<MenuBar>(MenuBar{info->hwndParent, items}));
+  bool panelButton = !(info->dwFlags & SHCMBF_HIDESIPBUTTON);
+  Bars().Put(window, std::make_unique<MenuBar>(MenuBar{info->hwndParent, items, panelButton}));
   InvalidateRect(window, nullptr, FALSE);
+  if (!(info->dwFlags & SHCMBF_HIDDEN)) KeepOwnerAbove(info->hwndParent, place);
   info->hwndMB = window;
   return TRUE;
 }

@@ -14,8 +14,6 @@ constexpr int kRowHeight = 20;
 constexpr int kSeparatorHeight = 6;
 constexpr int kMinimumListWidth = 80;
 
-HFONT MenuFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
-
 int TextWidth(const QuorixMenuItem& item) {
   return item.text ? controls::MeasureText(MenuFont(), WideStringView(item.text)).cx : 0;
 }
@@ -27,6 +25,8 @@ int RowHeight(const QuorixMenuItem& item) {
 }
 
 }  // namespace
+
+HFONT MenuFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
 std::vector<RECT> BarItemRects(MenuItems items, int height) {
   std::vector<RECT> rects;
@@ -70,8 +70,7 @@ bool IsActionable(const QuorixMenuItem& item) {
   return item.command != 0 || (item.popup && item.popupCount > 0);
 }
 
-void PaintItems(HWND window, MenuItems items, const std::vector<RECT>& rects, int pressed) {
-  controls::Painter painter(window, MenuFont());
+void PaintItems(HWND window, controls::Painter& painter, MenuItems items, const std::vector<RECT>& rects, int pressed) {
   bool enabled = IsWindowEnabled(window);
   painter.Fill(painter.Client(), GetSysColor(COLOR_MENU));
   painter.Frame(painter.Client(), GetSysColor(COLOR_BTNSHADOW));

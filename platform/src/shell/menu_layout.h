@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "controls/painter.h"
 #include "platform/resources.h"
 #include "platform/windows.h"
 
@@ -24,9 +25,11 @@ int HitItem(const std::vector<RECT>& rects, POINT point);
 // Whether tapping the item does anything.
 bool IsActionable(const QuorixMenuItem& item);
 
-// Paints a window's items (a WM_PAINT pass); `pressed` is highlighted, and
+// Paints a window's items into its paint pass; `pressed` is highlighted, and
 // everything is grayed when the window is disabled.
-void PaintItems(HWND window, MenuItems items, const std::vector<RECT>& rects, int pressed);
+void PaintItems(HWND window, controls::Painter& painter, MenuItems items, const std::vector<RECT>& rects, int pressed);
+// The font of menu texts.
+HFONT MenuFont();
 
 // The client point of a mouse message.
 inline POINT MousePoint(LPARAM lParam) {

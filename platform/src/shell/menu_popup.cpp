@@ -45,10 +45,12 @@ void OnStylusUp(HWND window, Popup& popup, POINT point) {
 LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Popup* popup = Popups().Find(window);
   switch (message) {
-    case WM_PAINT:
+    case WM_PAINT: {
       if (!popup) break;
-      PaintItems(window, popup->items, RectsOf(window, *popup), popup->pressed);
+      controls::Painter painter(window, MenuFont());
+      PaintItems(window, painter, popup->items, RectsOf(window, *popup), popup->pressed);
       return 0;
+    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       if (!popup) break;

@@ -1,5 +1,7 @@
 // Where the shell's pieces sit on the device screen: the menu bar across the
-// bottom and the input panel just above it. Lengths are designed for 96 dpi
+// bottom with the input panel's button at its right end, the input panel just
+// above the bar, and a dialog's done button at the right end of the navigation
+// bar. Lengths are designed for 96 dpi
 // and scaled to the device's resolution.
 #pragma once
 
@@ -9,6 +11,11 @@ namespace quorix::shell {
 
 // The menu bar's rectangle in screen coordinates.
 RECT MenuBarRect();
+// The input panel's button in client coordinates of a menu bar `bar` wide and
+// `height` tall.
+RECT InputPanelButtonRect(int barWidth, int height);
+// The done button's rectangle in screen coordinates.
+RECT DoneButtonRect();
 // The input panel's rectangle in screen coordinates, whether it is up or not.
 RECT InputPanelRect();
 // The part of the work area that the menu bar (and the panel while `panelUp`)

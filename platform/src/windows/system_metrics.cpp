@@ -5,6 +5,7 @@
 #include "kernel/system_parameters.h"
 #include "platform/errors.h"
 #include "platform/screen.h"
+#include "platform/shell.h"
 #include "platform/windows.h"
 
 int GetSystemMetrics(int index) {
@@ -44,6 +45,19 @@ int GetSystemMetrics(int index) {
 
 namespace quorix::windows {
 
+namespace {
+
+// The screen below the navigation bar, less the input panel while it is up.
+RECT WorkAreaBesideThePanel() {
+  RECT work = WorkArea();
+  SIPINFO sip{};
+  sip.cbSize = sizeof(sip);
+  if (SipGetInfo(&sip) && (sip.fdwFlags & SIPF_ON)) work.bottom = sip.rcSipRect.top;
+  return work;
+}
+
+}  // namespace
+
 // The actions of SystemParametersInfoW that belong to the screen and windows.
 bool AnswerSystemParameters(UINT action, UINT, LPVOID data, UINT, BOOL* result) {
   if (action != SPI_GETWORKAREA) return false;
@@ -52,7 +66,7 @@ bool AnswerSystemParameters(UINT action, UINT, LPVOID data, UINT, BOOL* result) 
     *result = FALSE;
     return true;
   }
-  RECT work = WorkArea();
+  RECT work = WorkAreaBesideThePanel();
   std::memcpy(data, &work, sizeof(work));
   *result = TRUE;
   return true;
