@@ -28,12 +28,13 @@ class FindHandle {
 // Paths longer than the platform allows do not occur on the device; they are skipped.
 bool FitsPath(const WideString& path) { return path.size() < MAX_PATH; }
 
-// The personal folder's path with a trailing backslash; empty when there is none.
+// The personal folder's path with a trailing backslash; empty when the platform
+// reports none (or an empty path).
 WideString PersonalFolder() {
   std::array<WCHAR, MAX_PATH> path{};
   if (!SHGetSpecialFolderPath(nullptr, path.data(), CSIDL_PERSONAL, FALSE)) return {};
   WideString folder(WideView(path.data()));
-  if (folder.empty() || folder.back() != u'\\') folder += u'\\';
+  if (!folder.empty() && folder.back() != u'\\') folder += u'\\';
   return folder;
 }
 
@@ -72,6 +73,9 @@ void CollectNoteFiles(NoteFileList& list, LPCWSTR folderPath, bool intoSubfolder
 
 void CollectAllNoteFiles(NoteFileList& list) {
   const WideString personal = PersonalFolder();
+  // Without a personal folder there is neither a tree to walk nor a path to look
+  // for on the cards; walking the root instead would visit the cards twice.
+  if (personal.empty()) return;
   CollectNoteFiles(list, personal.c_str(), true);
 
   WIN32_FIND_DATAW data{};

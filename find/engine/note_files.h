@@ -21,6 +21,7 @@ void CollectNoteFiles(NoteFileList& list, LPCWSTR folder, bool intoSubfolders);
 // The whole walk of the notes worker: the personal folder's tree, then for each
 // root folder that is a folder or a storage card (the temporary attribute), the
 // tree of its personal folder ("\<root>\My Documents\").
+// Finds nothing when the platform reports no personal folder.
 void CollectAllNoteFiles(NoteFileList& list);
 
 // One open note file, closed when the last hit sharing it is gone. It may hold

@@ -5,41 +5,18 @@
 #include <string>
 
 #include "find/engine/note_file_name.h"
-#include "platform/device_clock.h"
-#include "platform/kernel.h"
+#include "note_device.h"
 #include "platform/wide_string.h"
-#include "temp_device.h"
-#include "time_test_support.h"
 
 namespace {
 
 using quorix::testing::Describe;
 using quorix::testing::MakeTime;
-using quorix::testing::SetDeviceSetting;
-using quorix::testing::SetUserLocaleSetting;
 
 std::string Utf8(WideStringView text) { return WideToUtf8(text); }
 
-// A device whose clock stands still where a test puts it, with formats that give
-// literal texts: 24-hour time, ISO short date, English short day names.
-class NoteNames : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetUserLocaleSetting(u"Locale", u"00000409");
-    SetUserLocaleSetting(u"sTimeFormat", u"HH:mm:ss");
-    SetUserLocaleSetting(u"sShortDate", u"yyyy-MM-dd");
-    SetUserLocaleSetting(u"sAbbrevDayName1", u"Mon");
-    library_ = LoadLibraryW(u"quorixres");
-    ASSERT_NE(library_, nullptr);
-  }
-  void TearDown() override {
-    if (library_) FreeLibrary(library_);
-  }
-  static void SetNow(WideStringView localTime) { SetDeviceSetting(quorix::ClockFixedValue, localTime); }
-
-  quorix::testing::TempDevice device_;
-  HINSTANCE library_ = nullptr;
-};
+// The alarm texts are read against a device clock the tests fix.
+using NoteNames = notes_test::NoteDevice;
 
 bool SameFields(const SYSTEMTIME& a, const SYSTEMTIME& b) { return Describe(a) == Describe(b); }
 

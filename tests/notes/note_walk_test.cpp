@@ -1,10 +1,9 @@
 // The note file walk over a real device folder: a folder's own notes before its
-// subfolders', depth first, only ".pwi" files, then the storage card's notes; and
-// a shared note file that closes with its last holder.
+// subfolders', depth first, only ".pwi" entries (a folder so named too), then the
+// storage card's notes; and a shared note file that closes with its last holder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,14 +12,12 @@
 #include "find/engine/search_cancelled.h"
 #include "platform/files.h"
 #include "platform/kernel.h"
+#include "note_device.h"
 #include "temp_device.h"
 
 namespace {
 
-void MakeFile(const std::filesystem::path& file) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file) << "note";
-}
+void MakeFile(const std::filesystem::path& file) { notes_test::WriteHostFile(file, "note"); }
 
 std::vector<std::string> Utf8(const NoteFileList& list) {
   std::vector<std::string> paths;
@@ -38,19 +35,24 @@ TEST(NoteWalk, PersonalTreeThenStorageCardInOrder) {
   MakeFile(docs / "Alpha" / "Deep" / "d.pwi");
   MakeFile(docs / "Alpha" / "c.pwi");
   MakeFile(docs / "Beta" / "e.pwi");
+  MakeFile(docs / "Box.pwi" / "f.PWI");  // a folder named like a note is listed and walked
   MakeFile(device.fs() / "Storage Card" / "My Documents" / "card.pwi");
   MakeFile(device.fs() / "Storage Card" / "loose.pwi");  // outside the card's personal folder
   MakeFile(device.fs() / "Windows" / "w.pwi");           // a root folder without a personal folder
+  MakeFile(device.fs() / "Archive" / "My Documents" / "old.pwi");  // any root folder's personal folder counts
 
   NoteFileList list;
   CollectAllNoteFiles(list);
   const std::vector<std::string> expected = {
       "\\My Documents\\a.pwi",
       "\\My Documents\\b.pwi",
+      "\\My Documents\\Box.pwi",
       "\\My Documents\\Zeta.pwi",
       "\\My Documents\\Alpha\\c.pwi",
       "\\My Documents\\Alpha\\Deep\\d.pwi",
       "\\My Documents\\Beta\\e.pwi",
+      "\\My Documents\\Box.pwi\\f.PWI",
+      "\\Archive\\My Documents\\old.pwi",
       "\\Storage Card\\My Documents\\card.pwi",
   };
   EXPECT_EQ(Utf8(list), expected);

@@ -1,0 +1,85 @@
+// The note matcher and the notes MatcherOps.
+#include "find/engine/notes_match.h"
+
+#include <memory>
+
+#include "find/records/ink_match.h"
+#include "find/records/local_memory.h"
+#include "find/records/text_match.h"
+#include "platform/files.h"
+
+namespace {
+
+// The longest title a note name gives (the platform's path limit less the zero).
+constexpr std::size_t TitleLimit = MAX_PATH - 1;
+
+WideStringView SearchTitle(WideStringView path) {
+  const std::size_t backslash = path.rfind(u'\\');
+  if (backslash == WideStringView::npos) return {};
+  const WideStringView name = path.substr(backslash + 1);
+  const std::size_t dot = name.rfind(u'.');
+  if (dot == WideStringView::npos || dot > TitleLimit) return {};
+  return name.substr(0, dot);
+}
+
+// The note opened for reading, shared so that other programs can still read it
+// while a hit holds it. Held even when the open failed.
+std::shared_ptr<SharedFile> OpenNote(const WideString& path) {
+  return std::make_shared<SharedFile>(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// Reads the whole note from its first byte (a note re-tested through a hit's open
+// file has been read before) and searches its converted text. A note that cannot
+// be read, is empty or holds no text does not match.
+bool ContentContains(HANDLE file, WideStringView text) {
+  if (file == INVALID_HANDLE_VALUE || file == nullptr) return false;
+  const DWORD size = GetFileSize(file, nullptr);
+  if (size == 0 || size == INVALID_FILE_SIZE) return false;
+  LocalPtr<BYTE> buffer = LocalAllocZeroed(size);
+  if (!buffer) return false;
+  if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
+  DWORD read = 0;
+  if (!ReadFile(file, buffer.get(), size, &read, nullptr)) return false;
+  // A note that shrank since its size was taken is converted as far as it goes.
+  return MatchInkText(buffer.get(), read, text);
+}
+
+}  // namespace
+
+bool MatchNote(const WideString& text, const WideString& notePath, const std::shared_ptr<SharedFile>& file,
+               RecordHit* hit) {
+  const auto givenOrOpened = [&] { return file ? file : OpenNote(notePath); };
+  if (TextContains(SearchTitle(notePath), text)) {
+    if (hit) {
+      hit->notePath = &notePath;
+      hit->noteFile = givenOrOpened();
+    }
+    return true;
+  }
+
+  const std::shared_ptr<SharedFile> note = givenOrOpened();
+  if (!ContentContains(note->Handle(), text)) return false;
+  if (hit) {
+    hit->notePath = &notePath;
+    hit->noteFile = note;
+  }
+  return true;
+}
+
+void NotesMatcherOps::ScanFresh(SearchLevel& level) {
+  level.scanned = true;
+  Scan(level);
+}
+
+void NotesMatcherOps::Scan(SearchLevel& level) {
+  for (const WideString& path : notes_) {
+    RecordHit hit;
+    if (MatchNote(level.text, path, nullptr, &hit)) level.hits.push_back(std::move(hit));
+  }
+}
+
+bool NotesMatcherOps::Recheck(const WideString& text, const RecordHit& hit) {
+  if (!hit.notePath) return false;
+  return MatchNote(text, *hit.notePath, hit.noteFile, nullptr);
+}

@@ -1,0 +1,223 @@
+// The note matcher over real note files: titles and contents with the case rule,
+// whatever the search type; hits that hold their note open for reading; re-tests
+// that read the note again from its first byte; and the notes MatcherOps narrowing
+// a level cache built from the note file walk.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../records/test_store.h"
+#include "find/engine/level_cache.h"
+#include "find/engine/note_files.h"
+#include "find/engine/notes_match.h"
+#include "find/records/text_match.h"
+#include "note_device.h"
+#include "platform/files.h"
+
+namespace {
+
+using notes_test::TypedNote;
+using records_test::ScopedSearchOptions;
+
+// The search text as the worker hands it over: folded unless match case is on.
+WideString Typed(WideStringView text, DWORD searchCase) { return searchCase ? WideString(text) : CaseFolded(text); }
+
+// Whether another program could open the note for writing now.
+bool WritableNow(const WideString& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+bool ReadableNow(const WideString& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+class NoteMatch : public notes_test::NoteDevice {
+ protected:
+  void SetUp() override {
+    NoteDevice::SetUp();
+    WriteNote(u"\\My Documents\\Lists\\Shopping.pwi", TypedNote(u"milk and eggs"));
+    WriteNote(u"\\My Documents\\Plain.pwi", "Call the Plumber");  // UTF-8 text
+    WriteNote(u"\\My Documents\\Empty.pwi", "");
+    WriteNote(u"\\My Documents\\a.b.pwi", TypedNote(u"x"));
+    WriteNote(u"\\My Documents\\Drawing.pwi", std::string("\x00\x01\x02\xFE ink strokes", 17));
+    WriteNote(u"\\My Documents\\Nodot", TypedNote(u"hidden words"));
+    WriteNote(u"\\My Documents\\Memo.pwi", TypedNote(u"abc then abd; shoes"));
+  }
+};
+
+TEST_F(NoteMatch, TitleOrContentWithTheCaseRuleWhateverTheSearchType) {
+  struct Case {
+    const char16_t* path;
+    const char16_t* search;
+    DWORD searchCase;
+    DWORD searchType;
+    bool found;
+  };
+  const Case cases[] = {
+      {u"\\My Documents\\Lists\\Shopping.pwi", u"hop", 0, SearchTypeFieldsOnly, true},  // title
+      {u"\\My Documents\\Lists\\Shopping.pwi", u"HOP", 0, SearchTypeFieldsOnly, true},
+      {u"\\My Documents\\Lists\\Shopping.pwi", u"HOP", 1, SearchTypeFieldsOnly, false},
+      {u"\\My Documents\\Lists\\Shopping.pwi", u"Shop", 1, SearchTypeFieldsOnly, true},
+      {u"\\My Documents\\Lists\\Shopping.pwi", u"EGGS", 0, SearchTypeFieldsOnly, true},  // UTF-16 content
+      {u"\\My Documents\\Lists\\Shopping.pwi", u"lists", 0, SearchTypeFieldsAndNotes, false},  // the folder is no title
+      {u"\\My Documents\\Lists\\Shopping.pwi", u"pwi", 0, SearchTypeFieldsAndNotes, false},    // nor the extension
+      {u"\\My Documents\\Plain.pwi", u"plumber", 0, SearchTypeNotesOnly, true},  // UTF-8 content
+      {u"\\My Documents\\Plain.pwi", u"plumber", 1, SearchTypeNotesOnly, false},
+      {u"\\My Documents\\Plain.pwi", u"Plumber", 1, SearchTypeFieldsOnly, true},
+      {u"\\My Documents\\Empty.pwi", u"mpt", 0, SearchTypeFieldsOnly, true},  // an empty note by its title
+      {u"\\My Documents\\Empty.pwi", u"milk", 0, SearchTypeFieldsOnly, false},
+      {u"\\My Documents\\a.b.pwi", u"a.b", 0, SearchTypeFieldsOnly, true},  // cut at the last dot
+      {u"\\My Documents\\Drawing.pwi", u"ink", 0, SearchTypeFieldsOnly, false},  // no text in the ink
+      {u"\\My Documents\\Drawing.pwi", u"draw", 0, SearchTypeFieldsOnly, true},
+      {u"\\My Documents\\Nodot", u"nodot", 0, SearchTypeFieldsOnly, false},  // no dot: no title
+      {u"\\My Documents\\Nodot", u"hidden", 0, SearchTypeFieldsOnly, true},
+      {u"\\My Documents\\Missing.pwi", u"miss", 0, SearchTypeFieldsOnly, true},  // the title needs no file
+      {u"\\My Documents\\Missing.pwi", u"milk", 0, SearchTypeFieldsOnly, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.path) + " for '" + WideToUtf8(c.search) + "' case " + std::to_string(c.searchCase));
+    ScopedSearchOptions options(c.searchType, c.searchCase);
+    const WideString path = c.path;
+    const WideString search = Typed(c.search, c.searchCase);
+
+    EXPECT_EQ(MatchNote(search, path, nullptr, nullptr), c.found);
+    RecordHit hit;
+    EXPECT_EQ(MatchNote(search, path, nullptr, &hit), c.found);
+    if (c.found) {
+      EXPECT_EQ(hit.notePath, &path);  // the list's own string
+      EXPECT_NE(hit.noteFile, nullptr);
+    } else {
+      EXPECT_EQ(hit.notePath, nullptr);
+      EXPECT_EQ(hit.noteFile, nullptr);
+    }
+    EXPECT_EQ(hit.recordId, 0u);
+    EXPECT_EQ(hit.matchFlags, 0u);
+    EXPECT_EQ(hit.recurring, 0);
+  }
+}
+
+// A hit found while typing keeps its note open for reading; every re-test through
+// the open file reads the whole note again from its first byte, and a title that
+// stops matching sends the re-test to the content.
+TEST_F(NoteMatch, AHitHoldsItsNoteOpenAndReTestsReadItFromTheStart) {
+  ScopedSearchOptions options(SearchTypeFieldsOnly, 0);
+  const WideString memo = u"\\My Documents\\Memo.pwi";
+  const WideString shopping = u"\\My Documents\\Lists\\Shopping.pwi";
+  const NoteFileList notes = {memo, shopping};
+  NotesMatcherOps ops(notes);
+
+  struct Case {
+    const WideString* path;
+    const char16_t* found;  // the text of the scan that makes the hit
+    std::vector<std::pair<const char16_t*, bool>> retests;
+  };
+  const Case cases[] = {
+      {&memo, u"ab", {{u"abc", true}, {u"abc", true}, {u"abd", true}, {u"abx", false}, {u"abd", true}, {u"memo", true}}},
+      // Found by its title; "milk" is only in the content, which is read then.
+      {&shopping, u"sho", {{u"shop", true}, {u"milk", true}, {u"shoe", false}, {u"eggs", true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(*c.path));
+    RecordHit hit;
+    ASSERT_TRUE(MatchNote(c.found, *c.path, nullptr, &hit));
+    ASSERT_NE(hit.noteFile, nullptr);
+    ASSERT_NE(hit.noteFile->Handle(), INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(WritableNow(*c.path));  // shared for reading only while the hit holds it
+    EXPECT_TRUE(ReadableNow(*c.path));
+
+    for (const auto& [text, expected] : c.retests) {
+      SCOPED_TRACE(WideToUtf8(text));
+      EXPECT_EQ(ops.Recheck(text, hit), expected);
+    }
+    RecordHit copy = hit;  // a longer text keeps the hit: the copy shares the file
+    hit = RecordHit{};
+    EXPECT_FALSE(WritableNow(*c.path));
+    EXPECT_TRUE(ops.Recheck(c.found, copy));
+    copy = RecordHit{};
+    EXPECT_TRUE(WritableNow(*c.path));  // closed with its last holder
+  }
+}
+
+TEST_F(NoteMatch, ANoteThatCouldNotBeOpenedMatchesOnlyByItsTitle) {
+  ScopedSearchOptions options(SearchTypeFieldsOnly, 0);
+  const NoteFileList notes = {u"\\My Documents\\Missing.pwi"};
+  NotesMatcherOps ops(notes);
+  SearchLevel level{u"miss", false, {}};
+  ops.ScanFresh(level);
+  EXPECT_TRUE(level.scanned);
+  ASSERT_EQ(level.hits.size(), 1u);
+  ASSERT_NE(level.hits[0].noteFile, nullptr);
+  EXPECT_EQ(level.hits[0].noteFile->Handle(), INVALID_HANDLE_VALUE);
+
+  // The note appears later; the hit keeps the failed open and is not reopened.
+  WriteNote(u"\\My Documents\\Missing.pwi", TypedNote(u"missing milk"));
+  EXPECT_TRUE(ops.Recheck(u"missi", level.hits[0]));
+  EXPECT_FALSE(ops.Recheck(u"missing m", level.hits[0]));
+}
+
+// Typing "sh", "sho" and then "x" over the walked notes: the first level is a full
+// scan in walk order, the second re-tests its hits, and the notes of the hits stay
+// open exactly as long as a level holds them.
+TEST_F(NoteMatch, LevelsOverTheWalkedNotesHoldTheirHitsOpen) {
+  ScopedSearchOptions options(SearchTypeFieldsOnly, 0);
+  WriteNote(u"\\My Documents\\Errands.pwi", TypedNote(u"shoes, shelf"));
+  WriteNote(u"\\My Documents\\Work\\Ship.pwi", TypedNote(u"on friday"));
+  WriteNote(u"\\My Documents\\Work\\Sail.pwi", TypedNote(u"the ship leaves"));
+  WriteNote(u"\\Storage Card\\My Documents\\Card.pwi", TypedNote(u"short list"));
+  NoteFileList notes;
+  CollectAllNoteFiles(notes);
+  NotesMatcherOps ops(notes);
+
+  const auto pathsOf = [](const SearchLevel& level) {
+    std::vector<std::string> paths;
+    for (const RecordHit& hit : level.hits) paths.push_back(WideToUtf8(*hit.notePath));
+    return paths;
+  };
+  LevelCache cache;
+  UpdateLevels(cache, ops, u"sh", false);
+  ASSERT_EQ(cache.size(), 1u);
+  EXPECT_TRUE(cache[0].scanned);
+  EXPECT_EQ(pathsOf(cache[0]), (std::vector<std::string>{
+                                   "\\My Documents\\Errands.pwi",
+                                   "\\My Documents\\Memo.pwi",
+                                   "\\My Documents\\Lists\\Shopping.pwi",
+                                   "\\My Documents\\Work\\Sail.pwi",
+                                   "\\My Documents\\Work\\Ship.pwi",
+                                   "\\Storage Card\\My Documents\\Card.pwi",
+                               }));
+  for (const RecordHit& hit : cache[0].hits) {
+    // Every hit points into the worker's own list.
+    EXPECT_GE(hit.notePath, notes.data());
+    EXPECT_LT(hit.notePath, notes.data() + notes.size());
+  }
+
+  UpdateLevels(cache, ops, u"sho", false);
+  ASSERT_EQ(cache.size(), 2u);
+  EXPECT_EQ(pathsOf(cache[1]), (std::vector<std::string>{
+                                   "\\My Documents\\Errands.pwi",
+                                   "\\My Documents\\Memo.pwi",
+                                   "\\My Documents\\Lists\\Shopping.pwi",
+                                   "\\Storage Card\\My Documents\\Card.pwi",
+                               }));
+  EXPECT_FALSE(WritableNow(u"\\My Documents\\Work\\Sail.pwi"));  // still held by the "sh" level
+  EXPECT_TRUE(WritableNow(u"\\My Documents\\Plain.pwi"));        // never matched, never kept open
+
+  UpdateLevels(cache, ops, u"x", false);  // shares no prefix: both levels go, "x" is scanned at once
+  ASSERT_EQ(cache.size(), 1u);
+  EXPECT_TRUE(cache[0].scanned);
+  EXPECT_EQ(pathsOf(cache[0]), std::vector<std::string>{"\\My Documents\\a.b.pwi"});
+  for (const WideString& path : notes) {
+    EXPECT_EQ(WritableNow(path), path != u"\\My Documents\\a.b.pwi") << WideToUtf8(path);
+  }
+}
+
+}  // namespace
