@@ -55,16 +55,17 @@ constexpr DWORD Visible = WS_VISIBLE;
 
 // The find dialog. Control 1000 is shown at start; label 1015 and button 1014
 // lie where it lies and start hidden; label 1017 and button 1016 lie where the
-// scope box 1001 lies.
+// scope box 1001 lies. Each drop-down button comes before its label, so that it
+// lies above the label's right end (the layout lets the label run under it).
 constexpr QuorixDialogControl FindDialogControls[] = {
     {WC_STATIC, u"Find:", 1006, Visible | SS_LEFT, 0, 2, 3, 24, 10},
     {WC_COMBOBOX, u"", 1000, Visible | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0, 28, 1, 96, 80},
-    {WC_STATIC, u"", 1015, SS_LEFT | SS_NOTIFY, 0, 28, 2, 84, 11},
     {WC_BUTTON, u"", 1014, BS_OWNERDRAW, 0, 113, 2, 11, 11},
+    {WC_STATIC, u"", 1015, SS_LEFT | SS_NOTIFY, 0, 28, 2, 84, 11},
     {WC_STATIC, u"In:", 1007, Visible | SS_LEFT, 0, 2, 17, 24, 10},
     {WC_COMBOBOX, u"", 1001, Visible | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 28, 15, 96, 80},
-    {WC_STATIC, u"", 1017, Visible | SS_LEFT | SS_NOTIFY, 0, 28, 16, 84, 11},
     {WC_BUTTON, u"", 1016, Visible | BS_OWNERDRAW, 0, 113, 16, 11, 11},
+    {WC_STATIC, u"", 1017, Visible | SS_LEFT | SS_NOTIFY, 0, 28, 16, 84, 11},
     {WC_BUTTON, u"Find", 1003, Visible | WS_TABSTOP | BS_OWNERDRAW, 0, 126, 0, 34, 29},
     {WC_LISTVIEW, u"", 1002,
      Visible | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER, 0, 0, 30,

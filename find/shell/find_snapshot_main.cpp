@@ -1,31 +1,59 @@
-// quorix-find-snapshot: runs the find tool on the headless screen, types a
-// search text, presses Find, waits until the search has ended and writes the
-// screen to a PNG file. For a demo without a display and for looking at the
-// find tool's screen from a script.
+// quorix-find-snapshot: runs the find tool on the headless screen as a person
+// would use it, taps into the search field, types a search text, taps Find,
+// waits until the search has ended, says on standard output what the search
+// brought and writes the screen to a PNG file. For a demo without a display and
+// for looking at the find tool's screen from a script.
 //
 //   quorix-find-snapshot FILE.png [TEXT]
+#include <cstdio>
 #include <string>
 
+#include "find/records/find_result.h"
 #include "find/shell/find_app.h"
 #include "find/shell/main_window.h"
 #include "find/ui/find_dialog.h"
+#include "find/ui/results_list.h"
+#include "platform/controls.h"
 #include "platform/display.h"
 #include "platform/kernel.h"
 #include "platform/windows.h"
 
 namespace {
 
+constexpr DWORD SearchGuardMs = 30000;
+
+WideString Caption(HWND control) {
+  WCHAR caption[64] = {};
+  GetWindowTextW(control, caption, 64);
+  return WideString(caption);
+}
+
+void TapCentreOf(HWND control) {
+  RECT rect{};
+  GetWindowRect(control, &rect);
+  quorix::SyntheticTap(POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+  quorix::PumpMessagesUntilIdle();
+}
+
 // Pumps until the Find/Stop button shows its idle caption again; the bound
 // only guards against an engine that never answers.
-void PumpUntilIdle(HWND dialog, LPCWSTR idleCaption) {
+bool PumpUntilIdle(HWND button, const WideString& idleCaption) {
   const DWORD start = GetTickCount();
-  WCHAR caption[64] = {};
   do {
     quorix::PumpMessagesUntilIdle();
-    GetWindowTextW(GetDlgItem(dialog, IDC_FIND_BUTTON), caption, 64);
-    if (WideView(caption) == WideView(idleCaption)) return;
+    if (Caption(button) == idleCaption) return true;
     Sleep(10);
-  } while (GetTickCount() - start < 30000);
+  } while (GetTickCount() - start < SearchGuardMs);
+  return false;
+}
+
+// What the results list holds once a search has ended: its hits, or the text
+// of its one message row.
+std::string DescribeResults(HWND list) {
+  const int rows = ListView_GetItemCount(list);
+  const FindResult* first = rows > 0 ? RowResult(list, 0) : nullptr;
+  if (first && first->kind == ItemKind::MessageRow) return WideToUtf8(first->description);
+  return std::to_string(rows) + (rows == 1 ? " hit" : " hits");
 }
 
 }  // namespace
@@ -43,19 +71,22 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand) 
     return 1;
   }
   quorix::PumpMessagesUntilIdle();
-  HWND dialog = MainFindDialog();
-  if (dialog && !text.empty()) {
-    WCHAR idle[64] = {};
-    GetWindowTextW(GetDlgItem(dialog, IDC_FIND_BUTTON), idle, 64);
-    SetFocus(GetDlgItem(dialog, IDC_FIND_TEXT));
+  bool searched = true;
+  if (HWND dialog = MainFindDialog(); dialog && !text.empty()) {
+    HWND button = GetDlgItem(dialog, IDC_FIND_BUTTON);
+    const WideString idle = Caption(button);
+    // A tap into the placeholder empties the field.
+    TapCentreOf(GetDlgItem(dialog, IDC_FIND_TEXT));
     quorix::SyntheticCharacters(text);
     quorix::PumpMessagesUntilIdle();
-    SendMessageW(dialog, WM_COMMAND, MAKELONG(IDC_FIND_BUTTON, 0), 0);
-    PumpUntilIdle(dialog, idle);
+    TapCentreOf(button);
+    searched = PumpUntilIdle(button, idle);
+    std::printf("Searched for \"%s\": %s\n", WideToUtf8(text).c_str(),
+                searched ? DescribeResults(GetDlgItem(dialog, IDC_FIND_RESULTS)).c_str() : "no end within the guard");
   }
   const bool saved = quorix::SaveScreenSnapshot(file);
-  if (HWND window = FindWindowW(u"Quorix Find App", nullptr)) DestroyWindow(window);
-  quorix::PumpMessagesUntilIdle();
+  if (HWND window = FindWindowW(u"Quorix Find App", nullptr)) SendMessageW(window, WM_CLOSE, 0, 0);
+  const int exitCode = RunFindMessageLoop();
   EndFindApp();
-  return saved ? 0 : 1;
+  return saved && searched ? exitCode : 1;
 }

@@ -10,6 +10,7 @@
 #include "platform/gdi.h"
 #include "platform/message_box.h"
 #include "platform/shell.h"
+#include "platform/windows.h"
 
 namespace {
 
@@ -29,6 +30,10 @@ MainWindowState& State() {
 
 void OnCreate(HWND window) {
   MainWindowState& state = State();
+  // Other programs of the suite ask for the find dialog; wParam is not used
+  // and only lParam 0 asks for anything.
+  quorix::AcceptFromOtherProcesses(window, WM_SHOW_FIND_DIALOG, quorix::CrossProcessParameter::Number,
+                                   quorix::CrossProcessParameter::Zero);
   SHMENUBARINFO bar{};
   bar.cbSize = sizeof bar;
   bar.hwndParent = window;

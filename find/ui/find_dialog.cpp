@@ -65,14 +65,16 @@ void WritePlaceholder(HWND edit) {
 
 // Keeps the placeholder whole: it cannot be shortened with backspace or
 // entered with the left arrow, and tapping into it empties the field.
+// The text is read only for the three messages that care: reading it sends
+// WM_GETTEXT through this very procedure.
 LRESULT EditFieldProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
-  const bool holdsPlaceholder = ControlText(edit, SearchTextSize) == Placeholder;
-  if (holdsPlaceholder) {
-    if ((message == WM_CHAR && wParam == 8) || (message == WM_KEYUP && wParam == VK_LEFT)) {
+  const bool keepsPlaceholder = (message == WM_CHAR && wParam == 8) || (message == WM_KEYUP && wParam == VK_LEFT);
+  if ((keepsPlaceholder || message == WM_LBUTTONUP) && ControlText(edit, SearchTextSize) == Placeholder) {
+    if (keepsPlaceholder) {
       WritePlaceholder(edit);
       return 0;
     }
-    if (message == WM_LBUTTONUP) SetWindowTextW(edit, u"");
+    SetWindowTextW(edit, u"");
   }
   return CallWindowProcW(previousEditProcedure, edit, message, wParam, lParam);
 }

@@ -1,14 +1,19 @@
 // QuorixFind as a real program on a temporary headless device: a second start
-// while the first copy runs brings the first copy forward and ends; a start
+// while the first copy runs brings the first copy forward and ends; other
+// programs reach it only with the messages it accepts from them; a typed text
+// is searched and the program ends with 0 when its window closes; a start
 // without the resource library shows the failure message and ends with 0.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/dialogs.h"
+#include "platform/errors.h"
 #include "platform/kernel.h"
 #include "platform/windows.h"
 #include "temp_device.h"
@@ -68,9 +73,7 @@ class FindProgram : public ::testing::Test {
 
 constexpr LPCWSTR InstalledFind = u"\\Program Files\\Quorix\\QuorixFind.exe";
 
-// Disabled until it passes: the second start ends as it should, but posting
-// WM_CLOSE to the first copy's window from the test process fails.
-TEST_F(FindProgram, DISABLED_ASecondStartBringsTheFirstCopyForwardAndEnds) {
+TEST_F(FindProgram, ASecondStartBringsTheFirstCopyForwardAndEnds) {
   Program first;
   ASSERT_TRUE(Start(first, InstalledFind, u"QuorixFind.exe"));
   HWND window = WaitForWindow(u"Quorix Find App", nullptr, first);
@@ -90,6 +93,83 @@ TEST_F(FindProgram, DISABLED_ASecondStartBringsTheFirstCopyForwardAndEnds) {
   EXPECT_EQ(CountLines(log, "QuorixEditor_Initialize "), 1);
   EXPECT_EQ(CountLines(log, "QuorixEditor_Destroy"), 1);
   EXPECT_EQ(CountLines(device_.path() / "dialer-calls.log", "QuorixDialer_Initialize "), 1);
+}
+
+// Of the find tool's private messages only WM_SHOW_FIND_DIALOG, with lParam 0,
+// comes in from other programs: the others carry pointers or belong to its
+// own dialog. The copy that was offered them keeps running and ends normally.
+TEST_F(FindProgram, OtherProgramsReachTheMainWindowOnlyWithTheShowFindDialogRequest) {
+  constexpr UINT WM_FIND_SELECT_SCOPE = 2202;
+  constexpr UINT WM_FIND_RESULT = 2227;
+  constexpr UINT WM_SHOW_FIND_DIALOG = 6383;
+  Program program;
+  ASSERT_TRUE(Start(program, InstalledFind, u"QuorixFind.exe"));
+  HWND window = WaitForWindow(u"Quorix Find App", nullptr, program);
+  ASSERT_NE(window, nullptr) << "the program made no main window";
+
+  int local = 0;
+  const auto pointer = static_cast<LPARAM>(reinterpret_cast<std::uintptr_t>(&local));
+  struct Case {
+    const char* what;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool delivered;
+  };
+  const Case cases[] = {
+      {"the request to show the find dialog", WM_SHOW_FIND_DIALOG, 0, 0, true},
+      {"the request with any wParam", WM_SHOW_FIND_DIALOG, 7, 0, true},
+      {"the request with a non-zero lParam", WM_SHOW_FIND_DIALOG, 0, pointer, false},
+      {"a scope for the find dialog", WM_FIND_SELECT_SCOPE, 4, 0, false},
+      {"a result that would be a pointer", WM_FIND_RESULT, 0, pointer, false},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.what);
+    SetLastError(0);
+    EXPECT_EQ(PostMessageW(window, each.message, each.wParam, each.lParam) != FALSE, each.delivered);
+    if (!each.delivered) {
+      EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    }
+  }
+  EXPECT_EQ(WaitForSingleObject(program.info.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+  ASSERT_EQ(WaitForSingleObject(program.info.hProcess, FailureGuardMs), WAIT_OBJECT_0);
+  EXPECT_EQ(ExitCode(program), 0u);
+}
+
+// The find tool used as a person uses it, on the headless screen: a tap into
+// the search field, the text typed, a tap on Find (quorix-find-snapshot does
+// this and says what the list holds once the search has ended). The search
+// reaches the engine's workers and their answers reach the list; closing the
+// window ends the program with 0.
+TEST_F(FindProgram, ATypedTextIsSearchedAndTheProgramEndsWithZero) {
+  const std::filesystem::path notes = device_.fs() / "My Documents";
+  std::filesystem::create_directories(notes);
+  std::ofstream(notes / "Shopping.pwi") << "milk, eggs, bread";
+  struct Case {
+    std::string text;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"Shop", "Searched for \"Shop\": 1 hit"},
+      {"zebra", "Searched for \"zebra\": No matching items."},
+  };
+  const std::filesystem::path tool = std::filesystem::current_path() / "quorix-find-snapshot";
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.text);
+    const std::filesystem::path snapshot = device_.path() / ("find-" + each.text + ".png");
+    const std::string command = "'" + tool.string() + "' '" + snapshot.string() + "' " + each.text;
+    FILE* output = ::popen(command.c_str(), "r");
+    ASSERT_NE(output, nullptr);
+    std::string said;
+    char line[256];
+    while (std::fgets(line, sizeof line, output)) said += line;
+    const int status = ::pclose(output);
+    EXPECT_EQ(said, each.said + "\n");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(std::filesystem::exists(snapshot));
+  }
 }
 
 // The program copied into the device without the resource library beside it;

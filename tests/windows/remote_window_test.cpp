@@ -55,6 +55,14 @@ class RemoteWindowTest : public HeadlessTest {
     return status;
   }
 
+  // What reached the peer's windows so far.
+  std::string PeerLog() const {
+    std::ifstream log(logFile_);
+    std::stringstream content;
+    content << log.rdbuf();
+    return content.str();
+  }
+
   std::filesystem::path logFile_;
   pid_t peer_ = 0;
 };
@@ -74,10 +82,7 @@ TEST_F(RemoteWindowTest, FoundWindowTakesPostsSendsAndComesToTheFront) {
   EXPECT_TRUE(PostMessageW(first, WM_USER + 1, 5, 6));
   // Sent after the post, answered after it was handled.
   EXPECT_EQ(SendMessageW(first, WM_USER + 2, 20, 22), 42);
-  std::ifstream log(logFile_);
-  std::stringstream content;
-  content << log.rdbuf();
-  EXPECT_EQ(content.str(), "post 5 6\n");
+  EXPECT_EQ(PeerLog(), "A user+1 5 6\nA user+2 20 22\n");
 
   EXPECT_EQ(SendMessageW(first, WM_USER + 3, 0, 0), 0);  // Peer B was shown last
   EXPECT_TRUE(SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(first) | 1)));
@@ -102,6 +107,74 @@ TEST_F(RemoteWindowTest, MessagesCarryingPointersDoNotCross) {
   EXPECT_FALSE(PostMessageW(peer, WM_TIMER, 1, reinterpret_cast<LPARAM>(&RecordingProc)));
   EXPECT_TRUE(PostMessageW(peer, WM_COMMAND, 1, 0));
   EXPECT_EQ(SendMessageW(peer, WM_USER + 2, 1, 2), 3);  // still answering
+}
+
+// A private message crosses only to a window that accepted it, and only with
+// parameters that keep the rules it gave; nothing refused reaches the procedure.
+TEST_F(RemoteWindowTest, PrivateMessagesCrossOnlyWhereTheReceiverAcceptedThem) {
+  HWND peerA = FindWindowW(u"PeerClass", u"Peer A");
+  HWND peerB = FindWindowW(u"PeerClass", u"Peer B");
+  ASSERT_TRUE(peerA);
+  ASSERT_TRUE(peerB);
+  int local = 0;
+  const auto pointer = reinterpret_cast<std::uintptr_t>(&local);
+  struct Refused {
+    const char* why;
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+  };
+  const Refused refused[] = {
+      {"accepted by neither window", peerA, WM_USER + 4, 1, 2},
+      {"accepted by the other window only", peerB, WM_USER + 1, 1, 2},
+      {"a pointer where lParam must be 0", peerA, WM_USER + 3, 0, static_cast<LPARAM>(pointer)},
+      {"a pointer where wParam must be 0", peerA, WM_USER + 3, static_cast<WPARAM>(pointer), 0},
+      {"an application message nobody accepted", peerA, WM_APP + 1, 1, 2},
+      {"the last private message", peerA, 0xBFFF, 1, 2},
+      {"a registered message", peerA, 0xC000, 1, 2},
+  };
+  for (const Refused& each : refused) {
+    SCOPED_TRACE(each.why);
+    SetLastError(0);
+    EXPECT_FALSE(PostMessageW(each.window, each.message, each.wParam, each.lParam));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(SendMessageW(each.window, each.message, each.wParam, each.lParam), 0);
+  }
+  // The accepted forms still arrive, after everything above; the log shows
+  // that nothing refused got through.
+  EXPECT_TRUE(PostMessageW(peerA, WM_USER + 1, static_cast<WPARAM>(pointer), 7));
+  EXPECT_EQ(SendMessageW(peerB, WM_USER + 2, 40, 2), 42);
+  EXPECT_EQ(SendMessageW(peerB, WM_USER + 3, 0, 0), 1);  // Peer B was shown last
+  EXPECT_EQ(PeerLog(), "A user+1 " + std::to_string(pointer) + " 7\nB user+2 40 2\nB user+3 0 0\n");
+}
+
+TEST_F(RemoteWindowTest, OnlyAWindowOfThisProcessCanAcceptAPrivateMessage) {
+  HWND local = TopLevel(u"Local");
+  HWND peer = FindWindowW(u"PeerClass", u"Peer A");
+  ASSERT_TRUE(peer);
+  using quorix::CrossProcessParameter;
+  struct Case {
+    const char* why;
+    HWND window;
+    UINT message;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"the first private message", local, WM_USER, true},
+      {"the last private message", local, 0xBFFF, true},
+      {"a system message that carries a pointer", local, WM_SETTEXT, false},
+      {"a registered message", local, 0xC000, false},
+      {"a window of another process", peer, WM_USER + 4, false},
+      {"no window", nullptr, WM_USER, false},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.why);
+    EXPECT_EQ(AcceptFromOtherProcesses(each.window, each.message, CrossProcessParameter::Number,
+                                       CrossProcessParameter::Number),
+              each.accepted);
+  }
+  EXPECT_FALSE(PostMessageW(peer, WM_USER + 4, 0, 0));  // still refused there
 }
 
 TEST_F(RemoteWindowTest, ListFilesOfOtherProcessesAreCheckedBeforeUse) {

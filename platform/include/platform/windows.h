@@ -494,9 +494,28 @@ int GetSystemMetrics(int index);
 
 constexpr UINT SPI_GETWORKAREA = 48;  // SystemParametersInfoW: the work area as a RECT
 
-// ---- the layer's own start-up -----------------------------------------------------------
+// ---- the layer's own calls --------------------------------------------------------------
 namespace quorix {
 // Connects the window manager to the kernel's queues and the display. Every
 // window operation calls it; calling it early is harmless.
 void EnsureWindowSystem();
+
+// Messages from other processes of the device. Such a message reaches a window
+// only when it cannot carry a pointer: WM_NULL, WM_CLOSE, WM_KEYDOWN, WM_KEYUP
+// and WM_CHAR; WM_COMMAND and WM_SETTINGCHANGE with lParam 0; and a private
+// message (WM_USER to 0xBFFF) that the receiving window has accepted below,
+// with parameters that keep the rules it gave. Anything else is refused: the
+// sender's PostMessageW fails (ERROR_ACCESS_DENIED) and SendMessageW returns 0.
+//
+// Example: the main window takes a "come forward" request with lParam 0.
+//   quorix::AcceptFromOtherProcesses(window, WM_APP + 1, quorix::CrossProcessParameter::Number,
+//                                    quorix::CrossProcessParameter::Zero);
+enum class CrossProcessParameter {
+  Zero,    // must be 0
+  Number,  // any value: the receiver takes it as a number, never as a pointer
+};
+// False when the window is not one of this process or the message is not a
+// private one. Accepting a message again replaces its rules; the acceptance
+// ends with the window.
+bool AcceptFromOtherProcesses(HWND window, UINT message, CrossProcessParameter wParam, CrossProcessParameter lParam);
 }  // namespace quorix

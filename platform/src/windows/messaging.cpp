@@ -33,8 +33,8 @@ LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wPa
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (remote::IsForeign(window)) {
-    if (!remote::MayCrossProcesses(message, lParam)) {
-      SetLastError(ERROR_INVALID_PARAMETER);
+    if (!remote::MayLeaveForOtherProcess(message, lParam)) {
+      SetLastError(ERROR_ACCESS_DENIED);
       return 0;
     }
     return remote::Send(window, message, wParam, lParam).value_or(0);
@@ -64,8 +64,8 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!window) return PostThreadMessageW(GetCurrentThreadId(), message, wParam, lParam);
   if (remote::IsForeign(window)) {
-    if (!remote::MayCrossProcesses(message, lParam)) {
-      SetLastError(ERROR_INVALID_PARAMETER);
+    if (!remote::MayLeaveForOtherProcess(message, lParam)) {
+      SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }
     return remote::Post(window, message, wParam, lParam) ? TRUE : FALSE;

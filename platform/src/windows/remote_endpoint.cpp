@@ -70,11 +70,11 @@ Reply Perform(const Request& request) {
         reply.status = static_cast<std::uint32_t>(Status::NoWindow);
       break;
     case Operation::Post:
-      if (!MayCrossProcesses(message, lParam)) reply.status = static_cast<std::uint32_t>(Status::Refused);
+      if (!MayCrossProcesses(window, message, wParam, lParam)) reply.status = static_cast<std::uint32_t>(Status::Refused);
       else if (!PostMessageW(window, message, wParam, lParam)) reply.status = static_cast<std::uint32_t>(Status::NoWindow);
       break;
     case Operation::Send: {
-      if (!MayCrossProcesses(message, lParam)) {
+      if (!MayCrossProcesses(window, message, wParam, lParam)) {
         reply.status = static_cast<std::uint32_t>(Status::Refused);
         break;
       }

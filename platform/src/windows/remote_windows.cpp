@@ -94,15 +94,18 @@ std::optional<Reply> Ask(const Proxy& proxy, Operation operation, UINT message, 
     if (part <= 0) return std::nullopt;
     got += static_cast<std::size_t>(part);
   }
-  if (reply.status != static_cast<std::uint32_t>(Status::Done)) return std::nullopt;
   return reply;
 }
 
+// The reply when the other process did the request; otherwise the last error
+// says why not: refused by the receiver, or no such window there.
 std::optional<Reply> RequestFor(HWND window, Operation operation, UINT message, WPARAM wParam, LPARAM lParam) {
   std::optional<Proxy> proxy = ProxyOf(window);
   std::optional<Reply> reply = proxy ? Ask(*proxy, operation, message, wParam, lParam) : std::nullopt;
-  if (!reply) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-  return reply;
+  if (reply && reply->status == static_cast<std::uint32_t>(Status::Done)) return reply;
+  const bool refused = reply && reply->status == static_cast<std::uint32_t>(Status::Refused);
+  SetLastError(refused ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -142,26 +145,11 @@ bool BringToFront(HWND window) { return RequestFor(window, Operation::Foreground
 
 bool IsAlive(HWND window) {
   std::optional<Proxy> proxy = ProxyOf(window);
-  return proxy && ProcessRuns(proxy->pid) && Ask(*proxy, Operation::Alive, 0, 0, 0).has_value();
+  if (!proxy || !ProcessRuns(proxy->pid)) return false;
+  std::optional<Reply> reply = Ask(*proxy, Operation::Alive, 0, 0, 0);
+  return reply && reply->status == static_cast<std::uint32_t>(Status::Done);
 }
 
 void PublishTopLevelWindows() { RemoteEndpoint::Instance().Publish(); }
-
-bool MayCrossProcesses(UINT message, LPARAM lParam) {
-  if (message >= WM_USER && message < 0xC000) return true;
-  switch (message) {
-    case WM_NULL:
-    case WM_CLOSE:
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-    case WM_CHAR:
-      return true;
-    case WM_COMMAND:
-    case WM_SETTINGCHANGE:
-      return lParam == 0;
-    default:
-      return false;
-  }
-}
 
 }  // namespace quorix::windows::remote

@@ -25,8 +25,11 @@ bool IsAlive(HWND window);
 // answering requests with the first window.
 void PublishTopLevelWindows();
 
-// Messages another process may deliver: those that carry no pointer of the
-// system (application messages from WM_USER on carry numbers by agreement).
-bool MayCrossProcesses(UINT message, LPARAM lParam);
+// The sender's early check: false for a message that no window could accept
+// from another process (a system message that may carry a pointer, or one of
+// the registered or internal range). Private messages are left to the receiver.
+bool MayLeaveForOtherProcess(UINT message, LPARAM lParam);
+// The receiver's check (see AcceptFromOtherProcesses in platform/windows.h).
+bool MayCrossProcesses(HWND receiver, UINT message, WPARAM wParam, LPARAM lParam);
 
 }  // namespace quorix::windows::remote

@@ -42,6 +42,9 @@ struct Window {
 
   gdi::SurfacePtr layer;  // top-level windows: the image they and their descendants draw into
 
+  // Private messages other processes may deliver, with the rules for wParam and lParam.
+  std::map<UINT, std::pair<CrossProcessParameter, CrossProcessParameter>> acceptedFromOtherProcesses;
+
   bool IsChild() const { return (style & WS_CHILD) != 0 && parent; }
   bool Visible() const { return (style & WS_VISIBLE) != 0; }
   bool Enabled() const { return (style & WS_DISABLED) == 0; }
