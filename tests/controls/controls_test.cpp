@@ -238,6 +238,21 @@ TEST_F(ControlsTest, ComboBoxWithEditReportsTypingButNotItsOwnTextAndLosingTheFo
             (std::vector<UINT>{CBN_SETFOCUS, CBN_EDITUPDATE, CBN_EDITCHANGE, CBN_KILLFOCUS}));
 }
 
+TEST_F(ControlsTest, FocusGivenToAComboBoxSelectsItsTextSoTypingReplacesIt) {
+  HWND combo = Item(kComboEditId);
+  SetWindowTextW(combo, u"< ... >");
+  SetFocus(combo);
+  Type(u"k");
+  EXPECT_EQ(TextOf(combo), u"k");
+
+  // A tap in the field places the caret instead: typing inserts.
+  SetFocus(Item(kEditId));
+  Tap(GetWindow(combo, GW_CHILD));
+  Type(u"x");
+  EXPECT_EQ(TextOf(combo).size(), 2u);
+  EXPECT_NE(TextOf(combo).find(u'x'), WideString::npos);
+}
+
 TEST_F(ControlsTest, ComboBoxItemsCanBeInsertedDeletedAndReset) {
   HWND combo = Item(kComboListId);
   EXPECT_EQ(SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"b")), 0);

@@ -141,7 +141,10 @@ bool ComboBox::OwnsFocus() const {
 void ComboBox::OnFocus(bool gained) {
   if (gained) {
     if (edit_) {
-      SetFocus(edit_);  // the edit reports the focus (EN_SETFOCUS)
+      // The edit reports the focus (EN_SETFOCUS). Focus given to the combo box
+      // selects its whole text, so that typing replaces what it shows.
+      SetFocus(edit_);
+      SendMessageW(edit_, EM_SETSEL, 0, -1);
       return;
     }
     if (!hasFocus_) {
