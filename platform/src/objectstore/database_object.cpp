@@ -3,6 +3,7 @@
 #include "objectstore/database_object.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/device_folder.h"
 
@@ -12,22 +13,25 @@ std::shared_ptr<Store> CurrentStore() {
   // Never destroyed: threads still running at exit may use the store.
   struct Current {
     std::mutex mutex;
+    std::string folder;  // the device folder of the store
     std::shared_ptr<Store> store;
   };
   static Current* current = new Current;
   std::lock_guard lock(current->mutex);
-  auto file = DeviceFolder() / "objectstore.db";
-  if (!current->store || current->store->tables.database().file() != file) current->store = std::make_shared<Store>(file);
+  // Called for every lookup of a record, so the usual case only compares the folder's name.
+  const std::filesystem::path& folder = DeviceFolder();
+  if (!current->store || current->folder != folder.native()) {
+    current->store = std::make_shared<Store>(folder / "objectstore.db");
+    current->folder = folder.native();
+  }
   return current->store;
 }
 
-const std::vector<CEOID>& Store::RecordIds(CEOID database) {
+const std::vector<CEOID>& Store::RecordIds(CEOID database, std::int64_t dataVersion) {
   RecordIdList& list = recordIds[database];
-  if (list.writes != writes || list.dataVersion != tables.database().DataVersion()) {
-    list.ids = tables.database().Read([&] {
-      list.dataVersion = tables.database().DataVersion();
-      return tables.RecordIds(database);
-    });
+  if (list.writes != writes || list.dataVersion != dataVersion) {
+    list.ids = tables.RecordIds(database);
+    list.dataVersion = dataVersion;
     list.writes = writes;
   }
   return list.ids;
@@ -43,16 +47,13 @@ const RecordRow* DatabaseObject::Current() {
   return row;
 }
 
-CEOID DatabaseObject::CurrentId() {
-  const RecordRow* row = Current();
-  return row ? row->oid : 0;
-}
-
-void DatabaseObject::MoveTo(CEOID record) {
+void DatabaseObject::SeekTo(CEOID record, std::int64_t dataVersion, bool readAhead) {
   cursor_ = record;
+  if (windowWrites_ == store_->writes && windowDataVersion_ == dataVersion && WindowCovers(cursor_)) return;
   window_.clear();
   windowToEnd_ = false;
   windowSize_ = kFirstWindow;
+  if (readAhead) FetchWindow(dataVersion);
 }
 
 bool DatabaseObject::WindowCovers(std::int64_t at) const {
@@ -68,13 +69,15 @@ const RecordRow* DatabaseObject::InWindow() const {
 
 void DatabaseObject::Refill() {
   if (!window_.empty() && cursor_ > window_.back().oid) windowSize_ = std::min(windowSize_ * 2, kLargestWindow);
-  auto& tables = store_->tables;
+  auto& database = store_->tables.database();
   // The version is taken in the same snapshot as the records, so a commit
   // landing in between is never mistaken for one already seen.
-  window_ = tables.database().Read([&] {
-    windowDataVersion_ = tables.database().DataVersion();
-    return tables.RecordsFrom(database_, cursor_, windowSize_);
-  });
+  database.Read([&] { FetchWindow(database.DataVersion()); });
+}
+
+void DatabaseObject::FetchWindow(std::int64_t dataVersion) {
+  window_ = store_->tables.RecordsFrom(database_, cursor_, windowSize_);
+  windowDataVersion_ = dataVersion;
   windowFirst_ = cursor_;
   windowToEnd_ = static_cast<std::int64_t>(window_.size()) < windowSize_;
   windowWrites_ = store_->writes;

@@ -3,11 +3,16 @@
 // open database handle, registered in the kernel's handle table.
 //
 // Reading is the hot path: the find tool reads every record of a database on a
-// full scan. A handle therefore keeps a window of the records at and after its
+// full scan, and on every keystroke seeks each cached hit by its id and reads
+// it again. A handle therefore keeps a window of the records at and after its
 // position, fetched with one statement and grown while reading goes on in
-// order. A write by this process drops every window; a seek drops the handle's
-// own; a reader that reaches the end of its window asks SQLite whether another
-// process has committed since, so records added meanwhile are found.
+// order. A write by this process drops every window. A seek asks SQLite
+// whether another process has committed since the window was read and keeps
+// the window only if not and if it holds the record the seek lands on. A seek
+// by id, which the find tool follows with a read of that record, reads the new
+// window in the seek's own transaction, so that the read costs none. A reader
+// that reaches the end of its window asks SQLite whether another process has
+// committed since, so records added meanwhile are found.
 #pragma once
 
 #include <cstdint>
@@ -37,8 +42,9 @@ struct Store {
   explicit Store(const std::filesystem::path& file) : tables(file) {}
 
   // The record ids of a database, fetched again when they may have changed.
-  // Caller holds mutex.
-  const std::vector<CEOID>& RecordIds(CEOID database);
+  // Caller holds mutex and has a read transaction open, in which dataVersion
+  // was taken.
+  const std::vector<CEOID>& RecordIds(CEOID database, std::int64_t dataVersion);
 
   std::mutex mutex;
   StoreTables tables;
@@ -63,10 +69,13 @@ class DatabaseObject : public kernel::KernelObject {
 
   // The record at the position, or null at the end.
   const RecordRow* Current();
-  // The id of the record at the position; 0 at the end.
-  CEOID CurrentId();
-  // Positions on a record (after a seek).
-  void MoveTo(CEOID record);
+  // The position: the current record is the first whose id is at least this.
+  std::int64_t position() const { return cursor_; }
+  // Positions on a record after a seek, inside the seek's read transaction, in
+  // which dataVersion was taken: a window read at that version that holds the
+  // record is kept; otherwise it is dropped, and with readAhead a new one is
+  // read from the record at once.
+  void SeekTo(CEOID record, std::int64_t dataVersion, bool readAhead);
   // Positions after a record (after a read with auto-increment).
   void MovePast(CEOID record) { cursor_ = static_cast<std::int64_t>(record) + 1; }
 
@@ -78,7 +87,10 @@ class DatabaseObject : public kernel::KernelObject {
 
   bool WindowCovers(std::int64_t at) const;
   const RecordRow* InWindow() const;
+  // Reads the window again from the position, in a transaction of its own.
   void Refill();
+  // Reads the window from the position inside an open read transaction.
+  void FetchWindow(std::int64_t dataVersion);
 
   std::shared_ptr<Store> store_;
   CEOID database_;

@@ -3,10 +3,12 @@
 #include "platform/object_store.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "kernel/handle_table.h"
 #include "objectstore/database_object.h"
@@ -88,6 +90,35 @@ CEOID ReadRecord(HANDLE handle, DWORD flags, WORD* propertyCount, CEPROPID* prop
   });
 }
 
+// Where a seek lands among the record ids in store order: the index of the
+// record, or -1 when there is none. cursor is the handle's position, of which
+// the current record is the first at or after it.
+std::int64_t SeekPosition(const std::vector<CEOID>& ids, DWORD seekType, DWORD value, std::int64_t cursor) {
+  const auto count = static_cast<std::int64_t>(ids.size());
+  const auto offset = static_cast<std::int64_t>(static_cast<LONG>(value));
+  std::int64_t position = -1;
+  switch (seekType) {
+    case CEDB_SEEK_CEOID: {
+      auto it = std::lower_bound(ids.begin(), ids.end(), value);
+      if (it != ids.end() && *it == value) position = it - ids.begin();
+      break;
+    }
+    case CEDB_SEEK_BEGINNING:
+      position = static_cast<std::int64_t>(value);
+      break;
+    case CEDB_SEEK_CURRENT: {
+      auto current = std::lower_bound(ids.begin(), ids.end(), cursor,
+                                      [](CEOID id, std::int64_t at) { return static_cast<std::int64_t>(id) < at; });
+      if (current != ids.end()) position = (current - ids.begin()) + offset;
+      break;
+    }
+    case CEDB_SEEK_END:
+      position = count - 1 - (offset < 0 ? -offset : offset);
+      break;
+  }
+  return position >= 0 && position < count ? position : -1;
+}
+
 void CopyName(WideStringView name, WCHAR (&out)[CEDB_MAXDBASENAMELEN]) {
   std::size_t units = std::min<std::size_t>(name.size(), CEDB_MAXDBASENAMELEN - 1);
   std::memcpy(out, name.data(), units * sizeof(WCHAR));
@@ -132,38 +163,23 @@ HANDLE CeOpenDatabase(CEOID* oid, LPCWSTR name, CEPROPID, DWORD flags, HWND) {
 }
 
 CEOID CeSeekDatabase(HANDLE handle, DWORD seekType, DWORD value, DWORD* index) {
-  return WithDatabase(handle, CEOID{0}, [&](DatabaseObject& database, StoreTables&) -> CEOID {
+  return WithDatabase(handle, CEOID{0}, [&](DatabaseObject& database, StoreTables& tables) -> CEOID {
     if (seekType != CEDB_SEEK_CEOID && seekType != CEDB_SEEK_BEGINNING && seekType != CEDB_SEEK_CURRENT &&
         seekType != CEDB_SEEK_END) {
       return Fail(ERROR_NOT_SUPPORTED, CEOID{0});
     }
-    // The current record is looked up before the id list, whose reference the lookup could outdate.
-    const CEOID current = seekType == CEDB_SEEK_CURRENT ? database.CurrentId() : 0;
-    const std::vector<CEOID>& ids = database.store().RecordIds(database.database());
-    const auto count = static_cast<std::int64_t>(ids.size());
-    const auto offset = static_cast<std::int64_t>(static_cast<LONG>(value));
-    std::int64_t position = -1;
-    switch (seekType) {
-      case CEDB_SEEK_CEOID: {
-        auto it = std::lower_bound(ids.begin(), ids.end(), value);
-        if (it != ids.end() && *it == value) position = it - ids.begin();
-        break;
-      }
-      case CEDB_SEEK_BEGINNING:
-        position = static_cast<std::int64_t>(value);
-        break;
-      case CEDB_SEEK_CURRENT:
-        if (current) position = (std::lower_bound(ids.begin(), ids.end(), current) - ids.begin()) + offset;
-        break;
-      case CEDB_SEEK_END:
-        position = count - 1 - (offset < 0 ? -offset : offset);
-        break;
-    }
-    if (position < 0 || position >= count) return Fail(ERROR_NOT_FOUND, CEOID{0});
-    const CEOID target = ids[static_cast<std::size_t>(position)];
-    database.MoveTo(target);
-    if (index) *index = static_cast<DWORD>(position);
-    return target;
+    // One snapshot answers whether the store changed, finds the record and,
+    // for a seek by id, reads the window that the read of the record will need.
+    return tables.database().Read([&]() -> CEOID {
+      const std::int64_t dataVersion = tables.database().DataVersion();
+      const std::vector<CEOID>& ids = database.store().RecordIds(database.database(), dataVersion);
+      const std::int64_t position = SeekPosition(ids, seekType, value, database.position());
+      if (position < 0) return Fail(ERROR_NOT_FOUND, CEOID{0});
+      const CEOID target = ids[static_cast<std::size_t>(position)];
+      database.SeekTo(target, dataVersion, seekType == CEDB_SEEK_CEOID);
+      if (index) *index = static_cast<DWORD>(position);
+      return target;
+    });
   });
 }
 

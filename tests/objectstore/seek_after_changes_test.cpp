@@ -1,0 +1,145 @@
+// Seeks on a handle that has already read part of a database, after another
+// handle of this process or another process has rewritten, deleted and added
+// records: a seek by id reads the record as it is now, deleted records are not
+// found, positions count the records that are left, and reading on with
+// auto-increment skips what was deleted. The other process is this test
+// program, started again with QUORIX_OBJECTSTORE_CHANGES set.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/heap.h"
+#include "platform/kernel.h"
+#include "platform/object_store.h"
+#include "platform/wide_string.h"
+#include "temp_device.h"
+
+namespace {
+
+constexpr CEPROPID kSubject = MakePropertyId(0x0037, CEVT_LPWSTR);
+constexpr const char16_t* kDatabase = u"Appointments Database";
+constexpr int kRecords = 20;
+
+CEOID WriteSubject(HANDLE db, CEOID record, std::u16string subject) {
+  CEPROPVAL value{};
+  value.propid = kSubject;
+  value.val.lpwstr = subject.data();
+  return CeWriteRecordProps(db, record, 1, &value);
+}
+
+// Reads the current record: its id and subject (empty when the read fails).
+std::pair<CEOID, std::u16string> ReadSubject(HANDLE db) {
+  WORD count = 0;
+  BYTE* buffer = nullptr;
+  DWORD size = 0;
+  const CEOID id = CeReadRecordProps(db, CEDB_ALLOWREALLOC, &count, nullptr, &buffer, &size);
+  std::u16string subject;
+  if (id && count == 1) subject = reinterpret_cast<CEPROPVAL*>(buffer)->val.lpwstr;
+  LocalFree(buffer);
+  return {id, subject};
+}
+
+// The changes the test makes while the reader's handle is open: record
+// `rewrite` gets a new subject, record `remove` goes, a record is added.
+bool MakeChanges(CEOID rewrite, CEOID remove) {
+  CEOID oid = 0;
+  HANDLE db = CeOpenDatabase(&oid, kDatabase, 0, 0, nullptr);
+  if (db == INVALID_HANDLE_VALUE) return false;
+  const bool made = WriteSubject(db, rewrite, u"changed") == rewrite && CeDeleteRecord(db, remove) &&
+                    WriteSubject(db, 0, u"added") != 0;
+  CloseHandle(db);
+  return made;
+}
+
+// Body of the other process; skipped when run as an ordinary test.
+TEST(ObjectStoreChangerProcess, RewritesDeletesAndAdds) {
+  const char* changes = std::getenv("QUORIX_OBJECTSTORE_CHANGES");
+  if (!changes) GTEST_SKIP() << "only runs as a child of the seek tests";
+  char* rest = nullptr;
+  const auto rewrite = static_cast<CEOID>(std::strtoul(changes, &rest, 10));
+  const auto remove = static_cast<CEOID>(std::strtoul(rest, nullptr, 10));
+  EXPECT_TRUE(MakeChanges(rewrite, remove));
+}
+
+bool MakeChangesInAnotherProcess(const std::filesystem::path& device, CEOID rewrite, CEOID remove) {
+  std::string program = "/proc/self/exe";
+  std::string filter = "--gtest_filter=ObjectStoreChangerProcess.*";
+  std::vector<std::string> env = {"QUORIX_DEVICE=" + device.string(),
+                                  "QUORIX_OBJECTSTORE_CHANGES=" + std::to_string(rewrite) + " " + std::to_string(remove)};
+  std::vector<char*> argv = {program.data(), filter.data(), nullptr};
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return false;
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct Changer {
+  const char* who;
+  std::function<bool(const std::filesystem::path& device, CEOID rewrite, CEOID remove)> change;
+};
+
+TEST(ObjectStoreSeeks, SeeksAfterChangesFindRecordsAsTheyAreNow) {
+  const std::vector<Changer> changers = {
+      {"another handle of this process", [](const std::filesystem::path&, CEOID rewrite, CEOID remove) {
+         return MakeChanges(rewrite, remove);
+       }},
+      {"another process", MakeChangesInAnotherProcess},
+  };
+  for (const Changer& changer : changers) {
+    SCOPED_TRACE(changer.who);
+    quorix::testing::TempDevice device;
+    ASSERT_NE(CeCreateDatabase(kDatabase, 0, 0, nullptr), 0u);
+    std::vector<CEOID> ids;
+    {
+      CEOID oid = 0;
+      HANDLE writer = CeOpenDatabase(&oid, kDatabase, 0, 0, nullptr);
+      ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+      for (int i = 0; i < kRecords; ++i) ids.push_back(WriteSubject(writer, 0, u"Record " + Utf8ToWide(std::to_string(i))));
+      CloseHandle(writer);
+    }
+
+    // The reader looks up record 5 and reads on to record 6, as a re-test
+    // followed by a full read would, so it holds the records after them.
+    CEOID databaseId = 0;
+    HANDLE reader = CeOpenDatabase(&databaseId, kDatabase, 0, CEDB_AUTOINCREMENT, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(CeSeekDatabase(reader, CEDB_SEEK_CEOID, ids[5], nullptr), ids[5]);
+    ASSERT_EQ(ReadSubject(reader).first, ids[5]);
+    ASSERT_EQ(ReadSubject(reader), std::make_pair(ids[6], std::u16string(u"Record 6")));
+
+    ASSERT_TRUE(changer.change(device.path(), ids[6], ids[7]));
+
+    DWORD index = 0;
+    EXPECT_EQ(CeSeekDatabase(reader, CEDB_SEEK_CEOID, ids[6], &index), ids[6]);
+    EXPECT_EQ(index, 6u);
+    EXPECT_EQ(ReadSubject(reader), std::make_pair(ids[6], std::u16string(u"changed")));
+    EXPECT_EQ(ReadSubject(reader), std::make_pair(ids[8], std::u16string(u"Record 8"))) << "the deleted record was read";
+
+    EXPECT_EQ(CeSeekDatabase(reader, CEDB_SEEK_CEOID, ids[7], nullptr), 0u);
+    EXPECT_EQ(CeSeekDatabase(reader, CEDB_SEEK_CEOID, ids[9], &index), ids[9]);
+    EXPECT_EQ(index, 8u) << "the position still counts the deleted record";
+
+    const CEOID added = CeSeekDatabase(reader, CEDB_SEEK_END, 0, &index);
+    EXPECT_GT(added, ids.back());
+    EXPECT_EQ(index, static_cast<DWORD>(kRecords - 1));
+    EXPECT_EQ(ReadSubject(reader), std::make_pair(added, std::u16string(u"added")));
+    EXPECT_EQ(CeSeekDatabase(reader, CEDB_SEEK_BEGINNING, kRecords - 1, nullptr), added);
+
+    CEOIDINFO info{};
+    ASSERT_TRUE(CeOidGetInfo(databaseId, &info));
+    EXPECT_EQ(info.infDatabase.wNumRecords, kRecords);
+    CloseHandle(reader);
+  }
+}
+
+}  // namespace
