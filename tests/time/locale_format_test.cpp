@@ -1,5 +1,7 @@
 // Locale items, date formats and time formats: the host's C locale, the user's
 // overrides in the registry, the system locale, and the platform's buffer rules.
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -118,6 +120,33 @@ TEST_F(Locale, UserSettingsReplaceTheHostsValues) {
   EXPECT_EQ(Date(0, &moment, u"ddd d"), u"Montag 3");
   EXPECT_EQ(Time(TIME_NOSECONDS, &moment, nullptr), u"2:05 pm");
   EXPECT_EQ(Time(0, &moment, nullptr), u"2:05:09 pm");
+}
+
+// Settings are read once and kept until the registry changes: a change made
+// here, one made by another program, and a switch to another device all show
+// at the next call.
+TEST_F(Locale, ChangedSettingsShowAtTheNextCall) {
+  const SYSTEMTIME moment = MakeTime(2004, 5, 3, 14, 5, 9);
+  SetUserLocaleSetting(u"sShortDate", u"dd.MM.yyyy");
+  EXPECT_EQ(Date(DATE_SHORTDATE, &moment, nullptr), u"03.05.2004");
+  EXPECT_EQ(Date(DATE_SHORTDATE, &moment, nullptr), u"03.05.2004");
+
+  const std::string tool = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "quorix-device").string();
+  const std::string command = "'" + tool + "' --device '" + device_.path().string() +
+                              "' reg set 'HKCU\\Control Panel\\International' sShortDate sz yyyy-MM-dd >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_EQ(Date(DATE_SHORTDATE, &moment, nullptr), u"2004-05-03") << "changed by another program";
+
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, InternationalKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValueW(key, u"sShortDate"), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(Date(DATE_SHORTDATE, &moment, nullptr), u"05/03/04") << "deleted here";
+
+  SetUserLocaleSetting(u"sShortDate", u"dd.MM.yyyy");
+  EXPECT_EQ(Date(DATE_SHORTDATE, &moment, nullptr), u"03.05.2004");
+  TempDevice other;
+  EXPECT_EQ(Date(DATE_SHORTDATE, &moment, nullptr), u"05/03/04") << "another device has no setting";
 }
 
 TEST_F(Locale, UserAndSystemLocalesComeFromTheRegistry) {

@@ -96,6 +96,9 @@ class Database {
   // The row id of the last row inserted, and the rows changed by the last statement.
   std::int64_t LastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
   std::int64_t Changes() const { return sqlite3_changes64(db_); }
+  // Rows changed through this connection since it opened; commits of other
+  // connections show in DataVersion instead.
+  std::int64_t TotalChanges() const { return sqlite3_total_changes64(db_); }
 
   // A batch: one transaction holding the write lock from BeginBatch to
   // CommitBatch or RollbackBatch. Write and Read bodies run inside it. A body

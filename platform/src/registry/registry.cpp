@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/device_folder.h"
+#include "registry/change_stamp.h"
 #include "registry/registry_store.h"
 
 namespace quorix::registry {
@@ -24,6 +25,7 @@ struct Registry {
   std::unique_ptr<RegistryStore> store;
   std::unordered_map<UINT_PTR, KeyId> open;
   UINT_PTR nextHandle = 0x1000;
+  std::uint64_t storesOpened = 0;
 
   // The store of the device in use now; a test switching devices gets a fresh
   // store, and handles of the old device stop working.
@@ -33,6 +35,7 @@ struct Registry {
       store.reset();
       open.clear();
       store = std::make_unique<RegistryStore>(file);
+      ++storesOpened;
     }
     return *store;
   }
@@ -138,6 +141,18 @@ LONG DeliverName(const WideString& name, LPWSTR buffer, DWORD* length) {
 bool IsRoot(HKEY key) { return key == HKEY_CLASSES_ROOT || key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE; }
 
 }  // namespace
+
+std::optional<ChangeStamp> CurrentChangeStamp() {
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  try {
+    sqlite::Database& database = registry.Store().database();
+    return ChangeStamp{registry.storesOpened, database.TotalChanges(), database.DataVersion()};
+  } catch (const sqlite::SqliteError&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace quorix::registry
 
 using namespace quorix::registry;

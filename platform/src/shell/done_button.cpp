@@ -1,14 +1,13 @@
 // The done button in the navigation bar (see done_button.h).
 #include "shell/done_button.h"
 
-#include <mutex>
-
 #include "controls/painter.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/screen.h"
 #include "shell/menu_layout.h"
 #include "shell/shell_geometry.h"
+#include "shell/tap_window.h"
 #include "shell/window_states.h"
 
 namespace quorix::shell {
@@ -20,8 +19,9 @@ constexpr COLORREF kBarColor = RGB(0x00, 0x30, 0x98);
 constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
 
 struct DoneButton {
+  static constexpr bool kReleased = false;
   HWND dialog;
-  bool pressed = false;
+  bool pressed = kReleased;
 };
 
 WindowStates<DoneButton>& Buttons() {
@@ -33,12 +33,6 @@ bool Inside(HWND window, POINT point) {
   RECT client{};
   GetClientRect(window, &client);
   return PtInRect(&client, point) != FALSE;
-}
-
-void SetPressed(HWND window, DoneButton& button, bool pressed) {
-  if (button.pressed == pressed) return;
-  button.pressed = pressed;
-  InvalidateRect(window, nullptr, FALSE);
 }
 
 void Paint(HWND window, const DoneButton& button) {
@@ -58,6 +52,11 @@ void Paint(HWND window, const DoneButton& button) {
   DeleteObject(font);
 }
 
+void OnStylusDown(HWND window, DoneButton& button, POINT) {
+  SetCapture(window);
+  SetPressed(window, button, true);
+}
+
 void OnStylusUp(HWND window, DoneButton& button, POINT point) {
   bool clicked = button.pressed && Inside(window, point);
   if (GetCapture() == window) ReleaseCapture();
@@ -68,26 +67,10 @@ void OnStylusUp(HWND window, DoneButton& button, POINT point) {
 
 LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   DoneButton* button = Buttons().Find(window);
+  if (std::optional<LRESULT> answer = HandleTapMessage(window, message, lParam, button)) return *answer;
   switch (message) {
-    case WM_PAINT:
-      if (!button) break;
-      Paint(window, *button);
-      return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      if (!button) break;
-      SetCapture(window);
-      SetPressed(window, *button, true);
-      return 0;
     case WM_MOUSEMOVE:
       if (button && GetCapture() == window) SetPressed(window, *button, Inside(window, MousePoint(lParam)));
-      return 0;
-    case WM_LBUTTONUP:
-      if (!button) break;
-      OnStylusUp(window, *button, MousePoint(lParam));
-      return 0;
-    case WM_CAPTURECHANGED:
-      if (button && reinterpret_cast<HWND>(lParam) != window) SetPressed(window, *button, false);
       return 0;
     case WM_NCDESTROY:
       Buttons().Take(window);
@@ -97,13 +80,8 @@ LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void EnsureClass() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = &Procedure;
-    windowClass.lpszClassName = kClassName;
-    RegisterClassW(&windowClass);
-  });
+  static const bool registered = RegisterShellWindowClass(kClassName, &Procedure);
+  (void)registered;
 }
 
 }  // namespace

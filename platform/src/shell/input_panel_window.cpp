@@ -1,13 +1,13 @@
 // The drawn input panel (see input_panel_window.h).
 #include "shell/input_panel_window.h"
 
-#include <mutex>
 
 #include "controls/painter.h"
 #include "platform/display.h"
 #include "shell/keyboard_layout.h"
 #include "shell/menu_layout.h"
 #include "shell/shell_geometry.h"
+#include "shell/tap_window.h"
 #include "shell/window_states.h"
 
 namespace quorix::shell {
@@ -17,8 +17,9 @@ namespace {
 constexpr const char16_t* kClassName = u"SipWndClass";
 
 struct Panel {
+  static constexpr int kReleased = -1;
   std::vector<PanelKey> keys;
-  int pressed = -1;
+  int pressed = kReleased;
   bool shifted = false;
 };
 
@@ -52,11 +53,6 @@ void Press(HWND window, Panel& panel, const PanelKey& key) {
   }
 }
 
-void SetPressed(HWND window, Panel& panel, int pressed) {
-  if (panel.pressed == pressed) return;
-  panel.pressed = pressed;
-  InvalidateRect(window, nullptr, FALSE);
-}
 
 void OnStylusDown(HWND window, Panel& panel, POINT point) {
   int hit = KeyAt(panel.keys, point);
@@ -89,23 +85,8 @@ void Paint(HWND window, const Panel& panel) {
 
 LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Panel* panel = Panels().Find(window);
+  if (std::optional<LRESULT> answer = HandleTapMessage(window, message, lParam, panel)) return *answer;
   switch (message) {
-    case WM_PAINT:
-      if (!panel) break;
-      Paint(window, *panel);
-      return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      if (!panel) break;
-      OnStylusDown(window, *panel, MousePoint(lParam));
-      return 0;
-    case WM_LBUTTONUP:
-      if (!panel) break;
-      OnStylusUp(window, *panel, MousePoint(lParam));
-      return 0;
-    case WM_CAPTURECHANGED:
-      if (panel && reinterpret_cast<HWND>(lParam) != window) SetPressed(window, *panel, -1);
-      return 0;
     case WM_NCDESTROY:
       Panels().Take(window);
       break;
@@ -114,13 +95,8 @@ LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void EnsureClass() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = &Procedure;
-    windowClass.lpszClassName = kClassName;
-    RegisterClassW(&windowClass);
-  });
+  static const bool registered = RegisterShellWindowClass(kClassName, &Procedure);
+  (void)registered;
 }
 
 }  // namespace

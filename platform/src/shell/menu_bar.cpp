@@ -4,13 +4,13 @@
 // button at the right end raises and lowers the panel. The owner's bottom is
 // kept above the bar, so the bar never covers the owner's client area.
 #include <algorithm>
-#include <mutex>
 
 #include "platform/screen.h"
 #include "platform/shell.h"
 #include "shell/menu_layout.h"
 #include "shell/menu_popup.h"
 #include "shell/shell_geometry.h"
+#include "shell/tap_window.h"
 #include "shell/window_states.h"
 
 namespace quorix::shell {
@@ -22,10 +22,11 @@ constexpr const char16_t* kClassName = u"menu_worker";
 constexpr int kPanelButton = -2;
 
 struct MenuBar {
+  static constexpr int kReleased = -1;
   HWND owner;
   MenuItems items;
   bool panelButton;
-  int pressed = -1;
+  int pressed = kReleased;
 };
 
 WindowStates<MenuBar>& Bars() {
@@ -79,11 +80,6 @@ void Paint(HWND window, const MenuBar& bar) {
   DrawKeyboardIcon(painter, button, lit ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_MENUTEXT));
 }
 
-void SetPressed(HWND window, MenuBar& bar, int pressed) {
-  if (bar.pressed == pressed) return;
-  bar.pressed = pressed;
-  InvalidateRect(window, nullptr, FALSE);
-}
 
 void Activate(HWND window, const MenuBar& bar, int index, const RECT& box) {
   const QuorixMenuItem& item = bar.items[index];
@@ -126,23 +122,8 @@ void OnStylusUp(HWND window, MenuBar& bar, POINT point) {
 
 LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   MenuBar* bar = Bars().Find(window);
+  if (std::optional<LRESULT> answer = HandleTapMessage(window, message, lParam, bar)) return *answer;
   switch (message) {
-    case WM_PAINT:
-      if (!bar) break;
-      Paint(window, *bar);
-      return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      if (!bar) break;
-      OnStylusDown(window, *bar, MousePoint(lParam));
-      return 0;
-    case WM_LBUTTONUP:
-      if (!bar) break;
-      OnStylusUp(window, *bar, MousePoint(lParam));
-      return 0;
-    case WM_CAPTURECHANGED:
-      if (bar && reinterpret_cast<HWND>(lParam) != window) SetPressed(window, *bar, -1);
-      return 0;
     case WM_ENABLE:
       InvalidateRect(window, nullptr, FALSE);
       return 0;
@@ -158,13 +139,8 @@ LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void EnsureClass() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = &Procedure;
-    windowClass.lpszClassName = kClassName;
-    RegisterClassW(&windowClass);
-  });
+  static const bool registered = RegisterShellWindowClass(kClassName, &Procedure);
+  (void)registered;
 }
 
 // A top-level owner that reaches under the bar ends where the bar begins.

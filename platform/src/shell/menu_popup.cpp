@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/screen.h"
+#include "shell/tap_window.h"
 #include "shell/window_states.h"
 
 namespace quorix::shell {
@@ -88,13 +89,8 @@ LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void EnsureClass() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = &Procedure;
-    windowClass.lpszClassName = kClassName;
-    RegisterClassW(&windowClass);
-  });
+  static const bool registered = RegisterShellWindowClass(kClassName, &Procedure);
+  (void)registered;
 }
 
 }  // namespace

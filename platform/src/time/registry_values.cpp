@@ -2,7 +2,12 @@
 #include "time/registry_values.h"
 
 #include <charconv>
+#include <map>
+#include <mutex>
 #include <string>
+#include <tuple>
+
+#include "registry/change_stamp.h"
 
 namespace quorix::settings {
 namespace {
@@ -36,9 +41,7 @@ class KeyHandle {
   HKEY key_ = nullptr;
 };
 
-}  // namespace
-
-std::optional<RegistryBytes> ReadBytes(HKEY root, LPCWSTR subKey, LPCWSTR valueName) {
+std::optional<RegistryBytes> ReadFromRegistry(HKEY root, LPCWSTR subKey, LPCWSTR valueName) {
   KeyHandle key;
   if (key.Open(root, subKey, KEY_QUERY_VALUE) != ERROR_SUCCESS) return std::nullopt;
   RegistryBytes value;
@@ -55,6 +58,52 @@ std::optional<RegistryBytes> ReadBytes(HKEY root, LPCWSTR subKey, LPCWSTR valueN
     if (result != ERROR_MORE_DATA) return std::nullopt;
   }
   return std::nullopt;
+}
+
+// The values read, kept while the registry's change stamp stays the same:
+// formatting a date reads the same few settings every time, and a search formats
+// thousands of dates.
+class ReadCache {
+ public:
+  std::optional<RegistryBytes> Read(HKEY root, LPCWSTR subKey, LPCWSTR valueName) {
+    const std::optional<registry::ChangeStamp> stamp = registry::CurrentChangeStamp();
+    if (!stamp) return ReadFromRegistry(root, subKey, valueName);
+    Key key{root, WideString(WideView(subKey)), WideString(WideView(valueName))};
+    {
+      std::lock_guard lock(mutex_);
+      if (stamp_ != stamp) {
+        values_.clear();
+        stamp_ = stamp;
+      }
+      if (auto found = values_.find(key); found != values_.end()) return found->second;
+    }
+    std::optional<RegistryBytes> value = ReadFromRegistry(root, subKey, valueName);
+    std::lock_guard lock(mutex_);
+    // Kept only when nothing changed while it was read.
+    if (stamp_ == stamp && registry::CurrentChangeStamp() == stamp) values_.emplace(std::move(key), value);
+    return value;
+  }
+
+ private:
+  using Key = std::tuple<HKEY, WideString, WideString>;
+  std::mutex mutex_;
+  std::optional<registry::ChangeStamp> stamp_;
+  std::map<Key, std::optional<RegistryBytes>> values_;
+};
+
+// Only the predefined roots name the same key for the life of the process; an
+// opened key's handle may come back for another key after it is closed.
+bool IsPredefinedRoot(HKEY root) {
+  return root == HKEY_LOCAL_MACHINE || root == HKEY_CURRENT_USER || root == HKEY_CLASSES_ROOT;
+}
+
+}  // namespace
+
+std::optional<RegistryBytes> ReadBytes(HKEY root, LPCWSTR subKey, LPCWSTR valueName) {
+  if (!IsPredefinedRoot(root)) return ReadFromRegistry(root, subKey, valueName);
+  // Never destroyed: threads still running at exit may format dates.
+  static ReadCache* cache = new ReadCache;
+  return cache->Read(root, subKey, valueName);
 }
 
 namespace {
