@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "../records/test_store.h"
+#include "test_store.h"
 #include "event_log.h"
 #include "find/engine/engine_messages.h"
 #include "find/engine/search_cancelled.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../records/test_store.h"
+#include "test_store.h"
 #include "find/engine/level_cache.h"
 #include "find/engine/note_files.h"
 #include "find/engine/notes_match.h"
