@@ -5,6 +5,7 @@
 #include "find/shell/drawing_resources.h"
 #include "find/shell/resource_strings.h"
 #include "find/ui/find_dialog.h"
+#include "find/ui/result_drawing.h"
 #include "platform/gdi.h"
 #include "platform/image_list.h"
 
@@ -14,8 +15,7 @@ void DrawFindButton(const DRAWITEMSTRUCT& item) {
   HDC dc = item.hDC;
   const RECT& box = item.rcItem;
   const bool pressed = (item.itemState & ODS_SELECTED) != 0;
-  HBRUSH fill = pressed ? static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)) : GetSysColorBrush(COLOR_BTNFACE);
-  FillRect(dc, &box, fill);
+  FillRow(dc, box, pressed ? RGB(0, 0, 0) : GetSysColor(COLOR_BTNFACE));
   MoveToEx(dc, box.left, box.top, nullptr);
   LineTo(dc, box.left, box.bottom);
 

@@ -12,6 +12,7 @@
 #include "find/ui/find_dialog_layout.h"
 #include "find/ui/find_dialog_messages.h"
 #include "find/ui/placeholder.h"
+#include "find/ui/result_drawing.h"
 #include "find/ui/results_list.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
@@ -103,6 +104,7 @@ class FindDialog {
   void OnComplete();
   void OnResult(FindResult* result);
   bool OnKeyDown(WPARAM key, LPARAM lParam);
+  bool OnNotify(NMHDR* header);
 
  private:
   HWND Item(int id) const { return GetDlgItem(dialog_, id); }
@@ -314,8 +316,13 @@ void FindDialog::OnComplete() {
     ClearAndDeleteRows(list_);
     InsertMessageRow(list_, 0, NothingFoundString);
   } else {
+    // The rows may now need the scroll bar, which the column must leave free
+    // for the dates at the rows' right ends.
+    RECT list{};
+    GetWindowRect(list_, &list);
+    FitResultsColumn(list_, list.right - list.left);
     SetFocus(list_);
-    ListView_SetItemState(list_, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    SelectResultRow(list_, 0);
   }
 }
 
@@ -333,6 +340,17 @@ bool FindDialog::OnKeyDown(WPARAM key, LPARAM lParam) {
   if (!list_) return false;
   if (GetFocus() != list_) SetFocus(list_);
   PostMessageW(list_, WM_KEYDOWN, key, lParam);
+  return true;
+}
+
+// Every notification is taken as the results list's: the list passes its
+// header's notifications on with the header as their sender.
+bool FindDialog::OnNotify(NMHDR* header) {
+  if (!list_ || !header) return false;
+  header->hwndFrom = list_;
+  if (header->code != NM_CUSTOMDRAW) return false;
+  const LRESULT answer = AnswerResultsCustomDraw(list_, *reinterpret_cast<const NMLVCUSTOMDRAW*>(header));
+  SetWindowLongW(dialog_, DWL_MSGRESULT, answer);
   return true;
 }
 
@@ -368,6 +386,8 @@ INT_PTR FindDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
       return TRUE;
     case WM_KEYDOWN:
       return self->OnKeyDown(wParam, lParam) ? TRUE : FALSE;
+    case WM_NOTIFY:
+      return self->OnNotify(reinterpret_cast<NMHDR*>(lParam)) ? TRUE : FALSE;
     case WM_COMMAND:
       self->OnCommand(LOWORD(wParam), HIWORD(wParam));
       return FALSE;

@@ -43,6 +43,10 @@ void LayOutFindDialog(HWND dialog, int width, int height) {
   RECT listRect = ControlRect(dialog, IDC_FIND_RESULTS);
   MoveWindow(list, listRect.left, listRect.top, width, height - listRect.top, TRUE);
 
+  FitResultsColumn(list, width);
+}
+
+void FitResultsColumn(HWND list, int width) {
   // Computed on 16-bit values, as the column width travels in a WORD.
   const bool scrolls = ListView_GetItemCount(list) > ListView_GetCountPerPage(list);
   const WORD columnWidth =

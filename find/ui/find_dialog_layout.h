@@ -6,3 +6,6 @@
 #include "platform/types.h"
 
 void LayOutFindDialog(HWND dialog, int width, int height);
+// Sets the results list's single column to the list's width `width`, less the
+// vertical scroll bar when the rows do not fit on one page.
+void FitResultsColumn(HWND list, int width);

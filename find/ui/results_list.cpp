@@ -46,3 +46,7 @@ void InsertMessageRow(HWND list, int index, UINT textId) {
   row->description = LoadResourceString(textId);
   InsertResultRow(list, index, std::move(row));
 }
+
+void SelectResultRow(HWND list, int index) {
+  ListView_SetItemState(list, index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}

@@ -20,3 +20,5 @@ bool InsertResultRow(HWND list, int index, std::unique_ptr<FindResult> result);
 void InsertMessageRow(HWND list, int index, UINT textId);
 // The FindResult of a row, or null.
 FindResult* RowResult(HWND list, int index);
+// Makes row `index` selected and focused.
+void SelectResultRow(HWND list, int index);
