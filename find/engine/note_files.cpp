@@ -40,10 +40,6 @@ WideString PersonalFolder() {
 
 }  // namespace
 
-SharedFile::~SharedFile() {
-  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-}
-
 void CollectNoteFiles(NoteFileList& list, LPCWSTR folderPath, bool intoSubfolders) {
   if (IsSearchCancelled() || !folderPath) return;
   const WideString folder(WideView(folderPath));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "platform/unique_handle.h"
 #include "platform/wide_string.h"
 
 // Full paths of the note files, in the order the walk finds them. Hits point at
@@ -29,12 +30,9 @@ void CollectAllNoteFiles(NoteFileList& list);
 class SharedFile {
  public:
   explicit SharedFile(HANDLE handle) : handle_(handle) {}
-  ~SharedFile();
-  SharedFile(const SharedFile&) = delete;
-  SharedFile& operator=(const SharedFile&) = delete;
 
-  HANDLE Handle() const { return handle_; }
+  HANDLE Handle() const { return handle_.Get(); }
 
  private:
-  HANDLE handle_;
+  UniqueHandle handle_;
 };

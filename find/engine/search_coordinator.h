@@ -23,7 +23,7 @@
 
 #include "find/engine/dialog_sink.h"
 #include "find/engine/engine_messages.h"
-#include "find/engine/kernel_handle.h"
+#include "platform/unique_handle.h"
 #include "find/engine/thread_control.h"
 #include "find/engine/worker_table.h"
 #include "platform/types.h"
@@ -51,7 +51,7 @@ struct CoordinatorControl : ThreadControl {
 struct CoordinatorContext {
   CoordinatorControl* control = nullptr;
   std::unique_ptr<DialogSink> dialog;
-  KernelHandle displayMutex;  // DisplayMutex
+  UniqueHandle displayMutex;  // DisplayMutex
   WorkerTable workers{};
   StringLoader loadString;
   BeepProc beep;

@@ -13,12 +13,12 @@
 //   StopThread(control);
 #pragma once
 
-#include "find/engine/kernel_handle.h"
+#include "platform/unique_handle.h"
 #include "platform/kernel.h"
 
 struct ThreadControl {
-  KernelHandle ready;   // manual-reset event, set by the thread once it can take thread messages
-  KernelHandle thread;  // the thread's handle
+  UniqueHandle ready;   // manual-reset event, set by the thread once it can take thread messages
+  UniqueHandle thread;  // the thread's handle
   DWORD threadId = 0;   // where thread messages for it go
 
   ThreadControl() = default;

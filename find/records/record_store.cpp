@@ -15,25 +15,6 @@ LPCWSTR DatabaseName(DatabaseKind kind) {
   return nullptr;
 }
 
-DatabaseHandle& DatabaseHandle::operator=(DatabaseHandle&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.Release();
-  }
-  return *this;
-}
-
-HANDLE DatabaseHandle::Release() {
-  HANDLE handle = handle_;
-  handle_ = INVALID_HANDLE_VALUE;
-  return handle;
-}
-
-void DatabaseHandle::Close() {
-  if (IsOpen()) CloseHandle(handle_);
-  handle_ = INVALID_HANDLE_VALUE;
-}
-
 DatabaseHandle OpenDatabase(DatabaseKind kind, CEPROPID sortProperty, bool autoAdvance, CEOID* databaseId) {
   LPCWSTR name = DatabaseName(kind);
   if (!name) return DatabaseHandle();

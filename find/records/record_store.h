@@ -18,6 +18,7 @@
 
 #include "find/records/local_memory.h"
 #include "platform/object_store.h"
+#include "platform/unique_handle.h"
 
 // The record databases, numbered as the search workers and ItemKind 1 to 3.
 enum class DatabaseKind : int { Appointments = 1, Contacts = 2, Tasks = 3 };
@@ -39,19 +40,20 @@ class DatabaseHandle {
  public:
   DatabaseHandle() = default;
   explicit DatabaseHandle(HANDLE handle) : handle_(handle) {}
+  // A moved-from handle is closed, like a failed open.
   DatabaseHandle(DatabaseHandle&& other) noexcept : handle_(other.Release()) {}
-  DatabaseHandle& operator=(DatabaseHandle&& other) noexcept;
-  DatabaseHandle(const DatabaseHandle&) = delete;
-  DatabaseHandle& operator=(const DatabaseHandle&) = delete;
-  ~DatabaseHandle() { Close(); }
+  DatabaseHandle& operator=(DatabaseHandle&& other) noexcept {
+    if (this != &other) handle_ = UniqueHandle(other.Release());
+    return *this;
+  }
 
-  HANDLE get() const { return handle_; }
-  bool IsOpen() const { return !IsMissingDatabase(handle_); }
-  HANDLE Release();
-  void Close();
+  HANDLE get() const { return handle_.Get(); }
+  bool IsOpen() const { return handle_.Valid(); }
+  HANDLE Release() { return handle_.Release(INVALID_HANDLE_VALUE); }
+  void Close() { handle_.Reset(INVALID_HANDLE_VALUE); }
 
  private:
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  UniqueHandle handle_{INVALID_HANDLE_VALUE};
 };
 
 // Opens the database of a kind and positions on its first record; the database's

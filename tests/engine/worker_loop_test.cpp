@@ -11,7 +11,7 @@
 #include "event_log.h"
 #include "find/engine/engine_messages.h"
 #include "find/engine/hit_posters.h"
-#include "find/engine/kernel_handle.h"
+#include "platform/unique_handle.h"
 #include "find/engine/search_cancelled.h"
 #include "find/engine/search_coordinator.h"
 #include "find/engine/worker_loop.h"
@@ -196,7 +196,7 @@ TEST_F(WorkerLoopTest, AWorkerHoldsTheDisplayMutexWhileItPostsItsHits) {
     postingMayGoOn.Pass();
   };
   Start(SearchScopeContacts);
-  KernelHandle displayMutex(CreateMutexW(nullptr, FALSE, DisplayMutexName));
+  UniqueHandle displayMutex(CreateMutexW(nullptr, FALSE, DisplayMutexName));
   ASSERT_TRUE(displayMutex.Valid());
   engine.Find(u"ab");
   ASSERT_TRUE(log.WaitFor(EventKind::Marker, ContactsWorker));
