@@ -13,6 +13,16 @@ bool MinuteBefore(DWORD a, DWORD b) { return static_cast<LONG>(a - b) < 0; }
 
 DWORD AddBias(DWORD minutes, LONG bias) { return minutes + static_cast<DWORD>(bias); }
 
+// The UTC hour from which an all-day start belongs to the next day. Local midnight
+// falls at UTC hour -offset / 60 of the day before in zones east of UTC+12 (11:00
+// at UTC+13, 10:00 at UTC+14 and at UTC+13:45); elsewhere noon UTC divides the days.
+int TurningHour(LONG offset) {
+  if (offset >= 720) return 13;
+  if (offset >= -720) return 12;
+  if (offset <= -1440) return 0;  // no zone lies that far east; a stored bias may say so
+  return (1440 + offset) / 60;
+}
+
 }  // namespace
 
 void DeviceTimeZone::Load() {
@@ -31,20 +41,13 @@ void DeviceTimeZone::Load() {
 
 void DeviceTimeZone::ComputeWindow(WORD year) {
   cachedYear = year;
-  firstReferenceTransition = ZoneRuleMinutes(FirstReferenceRule, year);
-  secondReferenceTransition = ZoneRuleMinutes(SecondReferenceRule, year);
+  // The daylight rule gives the change in local standard time, the standard rule in
+  // local daylight time: each becomes UTC with the bias in force just before it.
   const DWORD standard = ZoneRuleMinutes(standardRule, year);
   const DWORD daylight = ZoneRuleMinutes(daylightRule, year);
   southern = MinuteBefore(standard, daylight);
-  if (southern) {
-    daylightEnd = AddBias(standard, bias) + (MinuteBefore(standard, secondReferenceTransition) ? 0 : 60);
-    daylightStart = AddBias(daylight, bias) -
-                    (MinuteBefore(daylight, firstReferenceTransition) ? static_cast<DWORD>(daylightBias) : 0);
-  } else {
-    daylightStart = AddBias(daylight, bias) -
-                    (MinuteBefore(daylight, secondReferenceTransition) ? static_cast<DWORD>(daylightBias) : 0);
-    daylightEnd = AddBias(standard, bias) + (MinuteBefore(standard, firstReferenceTransition) ? 60 : 0);
-  }
+  daylightStart = AddBias(daylight, bias);
+  daylightEnd = AddBias(AddBias(standard, bias), daylightBias);
 }
 
 bool DeviceTimeZone::InDaylightSaving(DWORD utcMinutes) const {
@@ -73,8 +76,7 @@ DATE UtcToLocalDate(DeviceTimeZone& zone, const FILETIME& utc) {
 }
 
 DATE AllDayDate(DeviceTimeZone& zone, const FILETIME& start) {
-  const LONG offset = ZoneOffsetAt(zone, start);
-  const int turningHour = offset < -720 ? 11 : (offset >= 720 ? 13 : 12);
+  const int turningHour = TurningHour(ZoneOffsetAt(zone, start));
   SYSTEMTIME time{};
   if (!FileTimeToSystemTime(&start, &time)) return NoDateVariantTime;
   AddMinutes(time, time.wHour < turningHour ? -60 * time.wHour : 60 * (24 - time.wHour));

@@ -16,18 +16,12 @@
 #include "platform/types.h"
 
 struct DeviceTimeZone {
-  // The two fixed reference rules the window computation compares against.
-  static constexpr ZoneRule FirstReferenceRule{10, 5, SundayBit, 2, 0};   // last Sunday of October, 02:00
-  static constexpr ZoneRule SecondReferenceRule{3, 5, SundayBit, 1, 0};   // last Sunday of March, 01:00
-
   bool hasDaylightSaving = false;  // the standard or the daylight date has a month
   DWORD platformAnswer = 0;        // what GetTimeZoneInformation returned
   LONG bias = 0;                   // minutes; UTC = local + bias (+ daylight bias in daylight saving)
   LONG standardBias = 0;           // kept, not used
   LONG daylightBias = 0;
   WORD cachedYear = 0;  // the year the minute values below belong to; 0: none yet
-  DWORD firstReferenceTransition = 0;
-  DWORD secondReferenceTransition = 0;
   ZoneRule standardRule;
   ZoneRule daylightRule;
   DWORD daylightStart = 0;  // UTC minute values of the cached year's window
@@ -38,8 +32,9 @@ struct DeviceTimeZone {
   // the zone is UTC without daylight saving.
   void Load();
 
-  // Computes the reference transitions and the daylight-saving window of year
-  // and makes it the cached year.
+  // Computes the daylight-saving window of year (UTC: from the daylight rule's
+  // local standard time to the standard rule's local daylight time) and makes it
+  // the cached year.
   void ComputeWindow(WORD year);
 
   // Whether daylight saving is in force at a UTC minute value, by the window of the
@@ -58,7 +53,8 @@ DATE UtcToLocalDate(DeviceTimeZone& zone, const FILETIME& utc);
 
 // The variant time of the calendar day an all-day start stands for: the UTC start
 // moved to the nearest midnight, so that an all-day start stored as local midnight
-// in UTC lands on the midnight of its own day. The turning hour is 12, or 11 for
-// offsets below -720 minutes and 13 for offsets of 720 and more. The no-date value
-// when the FILETIME cannot be converted.
+// in UTC lands on the midnight of its own day. The turning hour is 12; 13 for
+// offsets of 720 minutes and more; for offsets below -720 it is the UTC hour of
+// local midnight ((1440 + offset) / 60: 11 at UTC+13, 10 at UTC+14). The no-date
+// value when the FILETIME cannot be converted.
 DATE AllDayDate(DeviceTimeZone& zone, const FILETIME& start);

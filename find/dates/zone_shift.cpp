@@ -14,11 +14,28 @@ void CacheYear(ZoneShiftSide& side, WORD year) {
   if (side.daylightMinutes > side.standardMinutes) side.southern = true;
 }
 
+// The side's daylight bias when its clocks are in daylight saving at a wall-clock
+// minute of its own zone.
 LONG DaylightBiasAt(const ZoneShiftSide& side, DWORD minutes) {
   if (!side.hasDaylightSaving) return 0;
   const bool inDaylightSaving = side.southern
                                     ? minutes < side.standardMinutes || minutes >= side.daylightMinutes
                                     : side.daylightMinutes <= minutes && minutes < side.standardMinutes;
+  return inDaylightSaving ? side.daylightBias : 0;
+}
+
+// The same at a minute of the side's standard time, which runs on across its clock
+// changes: daylight saving starts at the daylight rule (given in standard time) and
+// ends at the standard rule (given in daylight time, so the daylight bias earlier).
+LONG DaylightBiasAtStandardTime(ZoneShiftSide& side, DWORD standardMinutes) {
+  if (!side.hasDaylightSaving) return 0;
+  SYSTEMTIME time{};
+  MinutesToSystemTime(standardMinutes, time);
+  CacheYear(side, time.wYear);
+  const DWORD end = side.standardMinutes + static_cast<DWORD>(side.daylightBias);
+  const bool inDaylightSaving = side.southern
+                                    ? standardMinutes < end || standardMinutes >= side.daylightMinutes
+                                    : side.daylightMinutes <= standardMinutes && standardMinutes < end;
   return inDaylightSaving ? side.daylightBias : 0;
 }
 
@@ -39,9 +56,11 @@ LONG ShiftAt(ZoneShift& shift, DWORD minutes) {
   SYSTEMTIME time{};
   MinutesToSystemTime(minutes, time);
   CacheYear(shift.appointment, time.wYear);
-  CacheYear(shift.device, time.wYear);
-  // The biases come from stored records and may be anything: the sum wraps in 32 bits.
+  // The biases come from stored records and may be anything: the sums wrap in 32 bits.
   const auto appointment = static_cast<DWORD>(DaylightBiasAt(shift.appointment, minutes));
-  const auto device = static_cast<DWORD>(DaylightBiasAt(shift.device, minutes));
+  // The device's clocks are asked at the same instant: the minute in the device's
+  // standard time that the appointment's minute stands for.
+  const DWORD deviceStandard = minutes + static_cast<DWORD>(shift.biasDifference) + appointment;
+  const auto device = static_cast<DWORD>(DaylightBiasAtStandardTime(shift.device, deviceStandard));
   return static_cast<LONG>(static_cast<DWORD>(shift.biasDifference) + appointment - device);
 }

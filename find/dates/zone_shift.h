@@ -31,5 +31,6 @@ ZoneShiftSide ZoneShiftSideFromDates(LONG daylightBias, const SYSTEMTIME& standa
 
 // Minutes to add to a minute value in the appointment's zone to get device local
 // time: the bias difference, plus the appointment's daylight bias when m lies in
-// its daylight saving, minus the device's when m lies in the device's.
+// its daylight saving, minus the device's when the device is in daylight saving at
+// the same instant.
 LONG ShiftAt(ZoneShift& shift, DWORD minutes);

@@ -12,6 +12,7 @@
 #include "platform/file_time.h"
 #include "platform/time_zone.h"
 #include "temp_device.h"
+#include "host_zone_clock.h"
 #include "time_test_support.h"
 
 namespace {
@@ -71,16 +72,14 @@ TEST_F(DeviceTimeZoneTest, ComputesTheWindowOfAYear) {
     SYSTEMTIME end;
   };
   const Case cases[] = {
-      // Daylight saving from the last Sunday of March 02:00 local (01:00 UTC) to the last
-      // Sunday of October 03:00 local, with the bias alone added: 02:00 UTC.
-      {European, 2004, false, MakeTime(2004, 3, 28, 1), MakeTime(2004, 10, 31, 2)},
-      // The daylight rule lies before the last Sunday of March, so the daylight bias moves
-      // the start an hour later.
-      {"EST5EDT,M3.2.0,M11.1.0", 2010, false, MakeTime(2010, 3, 14, 8), MakeTime(2010, 11, 7, 7)},
-      // Southern: the standard rule (April) lies after the last Sunday of March, so the end
-      // gains an hour; the daylight rule (October) before the last Sunday of October, so the
-      // start moves by the daylight bias.
-      {Sydney, 2004, true, MakeTime(2004, 10, 2, 17), MakeTime(2004, 4, 3, 18)},
+      // Daylight saving from the last Sunday of March 02:00 standard time (01:00 UTC) to
+      // the last Sunday of October 03:00 daylight time (01:00 UTC).
+      {European, 2004, false, MakeTime(2004, 3, 28, 1), MakeTime(2004, 10, 31, 1)},
+      // 02:00 EST (07:00 UTC) to 02:00 EDT (06:00 UTC).
+      {"EST5EDT,M3.2.0,M11.1.0", 2010, false, MakeTime(2010, 3, 14, 7), MakeTime(2010, 11, 7, 6)},
+      // Southern: from the first Sunday of October 02:00 AEST to the first Sunday of
+      // April 03:00 AEDT, both 16:00 UTC the day before.
+      {Sydney, 2004, true, MakeTime(2004, 10, 2, 16), MakeTime(2004, 4, 3, 16)},
   };
   for (const auto& c : cases) {
     SetDeviceZone(c.rule);
@@ -90,7 +89,6 @@ TEST_F(DeviceTimeZoneTest, ComputesTheWindowOfAYear) {
     EXPECT_EQ(zone.southern, c.southern) << c.rule;
     EXPECT_EQ(zone.daylightStart, SystemTimeToMinutes(c.start)) << c.rule;
     EXPECT_EQ(zone.daylightEnd, SystemTimeToMinutes(c.end)) << c.rule;
-    EXPECT_EQ(zone.firstReferenceTransition, SystemTimeToMinutes(MakeTime(c.year, 10, 31, 2)));
   }
 }
 
@@ -116,6 +114,34 @@ TEST_F(DeviceTimeZoneTest, UtcToLocalDateInSummerAndWinter) {
     DeviceTimeZone zone = Loaded();
     EXPECT_EQ(ZoneOffsetAt(zone, Utc(c.utc)), c.offset) << c.rule << " at " << Describe(c.utc);
     EXPECT_DOUBLE_EQ(UtcToLocalDate(zone, Utc(c.utc)), Variant(c.local)) << c.rule << " at " << Describe(c.utc);
+  }
+}
+
+// Every quarter hour of 2024 in zones with northern, southern and odd clock changes,
+// against the host's zoneinfo: right after a change the local time must already
+// follow it.
+TEST_F(DeviceTimeZoneTest, LocalTimesAgreeWithTheHostZoneThroughAYear) {
+  for (const char* name : {"Europe/Berlin", "Australia/Sydney", "America/New_York", "Pacific/Chatham"}) {
+    if (!dates_test::HasZone(name)) GTEST_SKIP() << "the host has no zone file for " << name;
+    const dates_test::HostZone host(name);
+    DeviceTimeZone zone = Loaded();
+    int wrong = 0;
+    for (time_t utc = dates_test::UnixOf(2024, 1, 1); utc < dates_test::UnixOf(2025, 1, 1); utc += 15 * 60) {
+      LONG offset = 0;
+      const SYSTEMTIME local = host.Local(utc, &offset);
+      const FILETIME at = dates_test::FileTimeOfUnix(utc);
+      const LONG shownOffset = ZoneOffsetAt(zone, at);
+      const DATE shown = UtcToLocalDate(zone, at);
+      if (shownOffset == offset && shown == Variant(local)) continue;
+      if (++wrong <= 3) {
+        SYSTEMTIME utcTime{}, shownTime{};
+        FileTimeToSystemTime(&at, &utcTime);
+        VariantTimeToSystemTime(shown, &shownTime);
+        ADD_FAILURE() << name << ": UTC " << Describe(utcTime) << " is " << Describe(local) << ", shown as "
+                      << Describe(shownTime) << " (offset " << shownOffset << ", host " << offset << ")";
+      }
+    }
+    EXPECT_EQ(wrong, 0) << name << ": quarter hours shown wrong";
   }
 }
 
@@ -191,6 +217,39 @@ TEST_F(DeviceTimeZoneTest, AllDayDateTurnsAtTheZonesTurningHour) {
     SetDeviceZone(c.rule);
     DeviceTimeZone zone = Loaded();
     EXPECT_DOUBLE_EQ(AllDayDate(zone, Utc(c.start)), Variant(c.day)) << c.rule << " at " << Describe(c.start);
+  }
+}
+
+// An all-day start is stored as the UTC instant of its local midnight; every day
+// of 2024 must come back as its own day, in the zones furthest east and west too.
+TEST_F(DeviceTimeZoneTest, AllDayDateIsTheLocalDayInEveryZone) {
+  for (const char* name : {"Pacific/Kiritimati", "Pacific/Chatham", "Pacific/Tongatapu", "Pacific/Auckland",
+                           "Europe/Berlin", "Australia/Sydney", "America/New_York", "Pacific/Pago_Pago"}) {
+    if (!dates_test::HasZone(name)) GTEST_SKIP() << "the host has no zone file for " << name;
+    const dates_test::HostZone host(name);
+    DeviceTimeZone zone = Loaded();
+    int wrong = 0;
+    for (time_t day = dates_test::UnixOf(2024, 1, 1); day < dates_test::UnixOf(2025, 1, 1); day += 86'400) {
+      tm date{};
+      ::gmtime_r(&day, &date);
+      const SYSTEMTIME midnight = MakeTime(static_cast<WORD>(date.tm_year + 1900), static_cast<WORD>(date.tm_mon + 1),
+                                           static_cast<WORD>(date.tm_mday));
+      const auto start = host.UtcOf(midnight);
+      if (!start) continue;  // a zone that skips this midnight
+      // The day is what counts: minutes of an offset that is no whole hour stay, as
+      // they do at UTC+5:30.
+      const DATE shown = AllDayDate(zone, dates_test::FileTimeOfUnix(*start));
+      SYSTEMTIME shownTime{};
+      VariantTimeToSystemTime(shown, &shownTime);
+      if (shownTime.wYear == midnight.wYear && shownTime.wMonth == midnight.wMonth && shownTime.wDay == midnight.wDay) {
+        continue;
+      }
+      if (++wrong <= 3) {
+        ADD_FAILURE() << name << ": the all-day start of " << Describe(midnight) << " shows as "
+                      << Describe(shownTime);
+      }
+    }
+    EXPECT_EQ(wrong, 0) << name << ": days shown wrong";
   }
 }
 

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "find/dates/minute_time.h"
+#include "platform/file_time.h"
 #include "platform/time_zone.h"
+#include "host_zone_clock.h"
 #include "time_test_support.h"
 
 namespace {
@@ -90,6 +95,55 @@ TEST(ZoneShift, WindowsFollowTheLocalRulesAtTheirEdges) {
       {MakeTime(2004, 10, 31, 3, 0), -60},
   };
   for (const auto& c : cases) EXPECT_EQ(ShiftAt(shift, SystemTimeToMinutes(c.at)), c.expected) << Describe(c.at);
+}
+
+// The appointment's wall time every half hour of 2024, moved into the device's zone,
+// against the host's zoneinfo. Wall times that the appointment's zone skips or
+// repeats are left out: they have no single instant.
+TEST(ZoneShift, DeviceTimesAgreeWithTheHostZonesThroughAYear) {
+  const std::pair<const char*, const char*> pairs[] = {
+      {"Australia/Sydney", "Europe/Berlin"},
+      {"Europe/Berlin", "Australia/Sydney"},
+      {"America/New_York", "Europe/Berlin"},
+      {"Europe/Berlin", "America/New_York"},
+  };
+  for (const auto& [appointmentName, deviceName] : pairs) {
+    if (!dates_test::HasZone(appointmentName) || !dates_test::HasZone(deviceName)) GTEST_SKIP() << "no zone files";
+    TIME_ZONE_INFORMATION appointment{}, device{};
+    ASSERT_TRUE(quorix::TimeZoneFromName(appointmentName, appointment));
+    ASSERT_TRUE(quorix::TimeZoneFromName(deviceName, device));
+    ZoneShift shift;
+    shift.appointment =
+        ZoneShiftSideFromDates(appointment.DaylightBias, appointment.StandardDate, appointment.DaylightDate);
+    shift.device = ZoneShiftSideFromDates(device.DaylightBias, device.StandardDate, device.DaylightDate);
+    shift.biasDifference = appointment.Bias - device.Bias;
+
+    // Wall times of the appointment's zone and their instants, then the device's wall times.
+    std::vector<std::pair<SYSTEMTIME, time_t>> instants;
+    {
+      const dates_test::HostZone host(appointmentName);
+      for (time_t wall = dates_test::UnixOf(2024, 1, 1); wall < dates_test::UnixOf(2025, 1, 1); wall += 30 * 60) {
+        SYSTEMTIME at{};
+        const FILETIME asFileTime = dates_test::FileTimeOfUnix(wall);
+        FileTimeToSystemTime(&asFileTime, &at);
+        if (const auto utc = host.UtcOf(at)) instants.emplace_back(at, *utc);
+      }
+    }
+    const dates_test::HostZone host(deviceName);
+    int wrong = 0;
+    for (const auto& [at, utc] : instants) {
+      const SYSTEMTIME expected = host.Local(utc);
+      const DWORD minutes = SystemTimeToMinutes(at);
+      SYSTEMTIME shown{};
+      MinutesToSystemTime(minutes + static_cast<DWORD>(ShiftAt(shift, minutes)), shown);
+      if (SystemTimeToMinutes(shown) == SystemTimeToMinutes(expected)) continue;
+      if (++wrong <= 3) {
+        ADD_FAILURE() << appointmentName << " " << Describe(at) << " is " << deviceName << " " << Describe(expected)
+                      << ", shown as " << Describe(shown);
+      }
+    }
+    EXPECT_EQ(wrong, 0) << appointmentName << " to " << deviceName << ": half hours shown wrong";
+  }
 }
 
 TEST(ZoneShift, CachesEachSidesYearAndRemembersSouthern) {
