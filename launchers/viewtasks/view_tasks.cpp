@@ -16,6 +16,7 @@ constexpr WCHAR kNewTask[] = u"N_TASK";
 constexpr UINT_PTR kHoldTimer = 33;
 constexpr UINT kHoldPeriodMs = 750;
 constexpr WORD kAcceleratorTable = 106;
+constexpr SHORT kHeldBit = static_cast<SHORT>(0x8000);
 
 // Process-wide state: the main program's path and the button's key code.
 WCHAR g_appLocation[quorix::launchers::kAppLocationUnits];
@@ -32,7 +33,8 @@ LRESULT LauncherWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
       break;
     case WM_TIMER:
       if (wParam == kHoldTimer) {
-        if (GetAsyncKeyState(g_buttonKey) != 0 && g_appLocation[0] != 0)
+        // Only the held bit: the pressed-since-last-asked bit outlives a short press.
+        if ((GetAsyncKeyState(g_buttonKey) & kHeldBit) != 0 && g_appLocation[0] != 0)
           quorix::launchers::StartSuiteProgram(g_appLocation, kNewTask);
         KillTimer(window, kHoldTimer);
         PostMessageW(window, WM_CLOSE, 0, 0);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/hardware_keys.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
 #include "platform/windows.h"
@@ -160,6 +161,39 @@ TEST_F(LaunchersTest, ViewTasksStartsTasksViewAndNewTaskOnlyWhileButtonHeld) {
       EXPECT_GE(elapsed, 750);
     }
   }
+}
+
+// A real short press: the launcher starts with its button held, and the button is
+// let go while the hold timer runs. The press must count as a press, not a hold.
+TEST_F(LaunchersTest, ViewTasksButtonReleasedBeforeTheTimerOpensOnlyTheTasksView) {
+  SetAppLocation(kMainProgram);
+  RunDeviceTool({"button", "set", "2", "\\Program Files\\Quorix\\QuorixViewTasks.exe"});
+  RunDeviceTool({"button", "state", "2", "down"});
+
+  HANDLE launcher = Start(kViewTasksProgram, u"");
+  ASSERT_NE(launcher, nullptr);
+  // Its window exists once it has read the held button; the timer starts with it.
+  const auto deadline = Clock::now() + kGuard;
+  while (!FindWindowW(u"QuorixLauncherWndClass", nullptr) && Clock::now() < deadline) Sleep(5);
+  const auto windowSeen = Clock::now();
+  ASSERT_LT(windowSeen, deadline) << "the launcher never made its window";
+
+  HKEY button = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, quorix::HardwareButtonKeyPath(VK_APP2).c_str(), 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &button, nullptr),
+            ERROR_SUCCESS);
+  const DWORD up = 0;
+  EXPECT_EQ(RegSetValueExW(button, u"Down", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&up), sizeof up),
+            ERROR_SUCCESS);
+  RegCloseKey(button);
+  const auto releasedAfter =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - windowSeen).count();
+  // The release must reach the launcher well within its 750 ms period to test a press.
+  ASSERT_LT(releasedAfter, 400) << "the release came too late to test a short press";
+
+  WaitForEnd(launcher);
+  WaitForOrphans();
+  EXPECT_EQ(Starts(), std::vector<WideString>{u"V_TASKS"}) << "released " << releasedAfter << " ms after the window";
 }
 
 TEST_F(LaunchersTest, ViewTasksNeedsAnAppLocationThatFitsItsSpace) {

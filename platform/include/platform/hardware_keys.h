@@ -13,7 +13,7 @@
 // Example: the launcher of a hardware button.
 //   BYTE key = static_cast<BYTE>(SHGetAppKeyAssoc(u"QuorixViewTasks.exe"));
 //   if (key == 0) return 0;                       // not started by a button
-//   ... later: if (GetAsyncKeyState(key)) ...     // still held
+//   ... later: if (GetAsyncKeyState(key) & 0x8000) ...   // still held
 #pragma once
 
 #include "platform/types.h"
