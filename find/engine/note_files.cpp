@@ -2,8 +2,10 @@
 #include "find/engine/note_files.h"
 
 #include <array>
+#include <vector>
 
 #include "find/engine/search_cancelled.h"
+#include "platform/case_map.h"
 #include "platform/files.h"
 #include "platform/kernel.h"
 
@@ -25,6 +27,24 @@ class FindHandle {
   HANDLE handle_;
 };
 
+// What the "*.pwi" pattern takes: a name ending in ".pwi", compared as the
+// platform compares names (each unit through its upper-case mapping). Folders so
+// named count too, as they do for the pattern.
+bool IsNoteFileName(WideStringView name) {
+  constexpr WideStringView extension = u".PWI";
+  if (name.size() < extension.size()) return false;
+  const WideStringView tail = name.substr(name.size() - extension.size());
+  for (std::size_t i = 0; i < extension.size(); ++i) {
+    if (CharUpperUnit(tail[i]) != extension[i]) return false;
+  }
+  return true;
+}
+
+// An entry to walk into: one of the wanted attributes and no link.
+bool IsWalkedFolder(DWORD attributes, DWORD wanted) {
+  return (attributes & wanted) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 // Paths longer than the platform allows do not occur on the device; they are skipped.
 bool FitsPath(const WideString& path) { return path.size() < MAX_PATH; }
 
@@ -45,24 +65,31 @@ void CollectNoteFiles(NoteFileList& list, LPCWSTR folderPath, bool intoSubfolder
   const WideString folder(WideView(folderPath));
   if (IsSearchCancelled()) return;
 
-  WIN32_FIND_DATAW data{};
+  // One enumeration serves both steps: the folder's notes in name order, then its
+  // subfolders in name order, each walked depth first. A linked folder is not
+  // walked: its real folder is, under its own path, so no folder is walked twice
+  // and a link to a folder above cannot send the walk round in circles.
+  std::vector<WideString> subfolders;
   {
-    const WideString pattern = folder + u"*.pwi";
-    FindHandle notes(pattern.c_str(), data);
-    for (bool more = notes.Found(); more; more = notes.Next(data)) {
+    WIN32_FIND_DATAW data{};
+    const WideString pattern = folder + u"*";
+    FindHandle entries(pattern.c_str(), data);
+    if (!entries.Found()) return;
+    for (bool more = true; more; more = entries.Next(data)) {
       if (IsSearchCancelled()) return;
-      WideString path = folder + data.cFileName;
-      if (FitsPath(path)) list.push_back(std::move(path));
+      const WideStringView name = WideView(data.cFileName);
+      if (IsNoteFileName(name)) {
+        WideString path = folder + WideString(name);
+        if (FitsPath(path)) list.push_back(std::move(path));
+      }
+      if (intoSubfolders && IsWalkedFolder(data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY)) {
+        subfolders.push_back(WideString(name));
+      }
     }
   }
-
-  const WideString pattern = folder + u"*";
-  FindHandle entries(pattern.c_str(), data);
-  for (bool more = entries.Found(); more; more = entries.Next(data)) {
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && intoSubfolders) {
-      const WideString subfolder = folder + data.cFileName + u"\\";
-      if (FitsPath(subfolder)) CollectNoteFiles(list, subfolder.c_str(), true);
-    }
+  for (const WideString& name : subfolders) {
+    const WideString subfolder = folder + name + u"\\";
+    if (FitsPath(subfolder)) CollectNoteFiles(list, subfolder.c_str(), true);
     if (IsSearchCancelled()) return;
   }
 }
@@ -77,7 +104,7 @@ void CollectAllNoteFiles(NoteFileList& list) {
   WIN32_FIND_DATAW data{};
   FindHandle roots(u"\\*", data);
   for (bool more = roots.Found(); more; more = roots.Next(data)) {
-    if (!(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_TEMPORARY))) continue;
+    if (!IsWalkedFolder(data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_TEMPORARY)) continue;
     // The card's personal folder: the root entry followed by the personal folder's path.
     const WideString cardFolder = u"\\" + WideString(WideView(data.cFileName)) + personal;
     if (FitsPath(cardFolder)) CollectNoteFiles(list, cardFolder.c_str(), true);

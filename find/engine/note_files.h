@@ -15,6 +15,7 @@ using NoteFileList = std::vector<WideString>;
 
 // Appends the "*.pwi" entries of folder (a path ending with a backslash) in
 // enumeration order, then, with intoSubfolders, walks each subfolder depth first.
+// Linked folders (FILE_ATTRIBUTE_REPARSE_POINT) are not walked into.
 // Returns at once whenever SearchCancelled is set at one of its checks. A folder
 // that does not exist adds nothing.
 void CollectNoteFiles(NoteFileList& list, LPCWSTR folder, bool intoSubfolders);
@@ -32,6 +33,9 @@ class SharedFile {
   explicit SharedFile(HANDLE handle) : handle_(handle) {}
 
   HANDLE Handle() const { return handle_.Get(); }
+  bool IsOpen() const { return handle_.Valid(); }
+  // A later open of the same note, for a holder whose first open failed.
+  void Replace(HANDLE handle) { handle_.Reset(handle); }
 
  private:
   UniqueHandle handle_;

@@ -24,9 +24,13 @@ WideStringView SearchTitle(WideStringView path) {
 
 // The note opened for reading, shared so that other programs can still read it
 // while a hit holds it. Held even when the open failed.
+HANDLE OpenNoteHandle(const WideString& path) {
+  return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
+}
+
 std::shared_ptr<SharedFile> OpenNote(const WideString& path) {
-  return std::make_shared<SharedFile>(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return std::make_shared<SharedFile>(OpenNoteHandle(path));
 }
 
 // Reads the whole note from its first byte (a note re-tested through a hit's open
@@ -59,6 +63,9 @@ bool MatchNote(const WideString& text, const WideString& notePath, const std::sh
   }
 
   const std::shared_ptr<SharedFile> note = givenOrOpened();
+  // A hit whose note could not be opened when it matched (no descriptor was left,
+  // say) tries again, so that it is still tested by content as the text grows.
+  if (file && !note->IsOpen()) note->Replace(OpenNoteHandle(notePath));
   if (!ContentContains(note->Handle(), text)) return false;
   if (hit) {
     hit->notePath = &notePath;

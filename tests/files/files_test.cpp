@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -193,19 +196,78 @@ TEST(FilesOtherProcess, TriesToWriteTheNote) {
   EXPECT_TRUE(reader.valid());
 }
 
+// Runs FilesOtherProcess.TriesToWriteTheNote in a second process on this device;
+// true when it was refused there as it should be.
+bool OtherProcessIsRefusedWriting(const fs::path& device) {
+  std::string program = "/proc/self/exe", filter = "--gtest_filter=FilesOtherProcess.*";
+  std::string deviceVar = "QUORIX_DEVICE=" + device.string(), childVar = "QUORIX_FILES_CHILD=1";
+  char* argv[] = {program.data(), filter.data(), nullptr};
+  char* envp[] = {deviceVar.data(), childVar.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp) != 0) return false;
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST_F(FilesTest, SharingAcrossProcesses) {
   Touch("My Documents/note.pwi", "ink");
   Handle held(Open(u"\\My Documents\\note.pwi", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
   ASSERT_TRUE(held.valid());
-  std::string program = "/proc/self/exe", filter = "--gtest_filter=FilesOtherProcess.*";
-  std::string deviceVar = "QUORIX_DEVICE=" + device_.path().string(), childVar = "QUORIX_FILES_CHILD=1";
-  char* argv[] = {program.data(), filter.data(), nullptr};
-  char* envp[] = {deviceVar.data(), childVar.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process could open the note for writing";
+  EXPECT_TRUE(OtherProcessIsRefusedWriting(device_.path())) << "the other process could open the note for writing";
+}
+
+std::size_t OpenDescriptorCount() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// An open file costs one host descriptor, also when it carries the lock other
+// processes see; a second handle of the file keeps the lock after the first
+// closes, and the last handle leaves nothing open behind.
+TEST_F(FilesTest, OneDescriptorPerOpenFile) {
+  for (int i = 0; i < 50; ++i) Touch("My Documents/n" + std::to_string(i) + ".pwi");
+  const std::size_t before = OpenDescriptorCount();
+  {
+    std::vector<std::unique_ptr<Handle>> notes;
+    for (int i = 0; i < 50; ++i) {
+      const std::u16string path = u"\\My Documents\\n" + Utf8ToWide(std::to_string(i)) + u".pwi";
+      notes.push_back(std::make_unique<Handle>(Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING)));
+      ASSERT_TRUE(notes.back()->valid());
+    }
+    EXPECT_EQ(OpenDescriptorCount(), before + 50);
+  }
+  EXPECT_EQ(OpenDescriptorCount(), before);
+
+  Touch("My Documents/note.pwi", "ink");
+  auto first = std::make_unique<Handle>(Open(u"\\My Documents\\note.pwi", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+  Handle second(Open(u"\\My Documents\\note.pwi", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+  ASSERT_TRUE(first->valid() && second.valid());
+  first.reset();
+  EXPECT_TRUE(OtherProcessIsRefusedWriting(device_.path())) << "the lock went with the first handle";
+  EXPECT_FALSE(Handle(Open(u"\\My Documents\\note.pwi", GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING)).valid());
+  EXPECT_EQ(ReadWhole(second.get()), "ink");
+}
+
+TEST_F(FilesTest, NoDescriptorIsLeftAfterTheLastHandle) {
+  Touch("My Documents/note.pwi", "ink");
+  const std::size_t before = OpenDescriptorCount();
+  {
+    auto first = std::make_unique<Handle>(Open(u"\\My Documents\\note.pwi", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+    Handle second(Open(u"\\My Documents\\note.pwi", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+    first.reset();
+  }
+  EXPECT_EQ(OpenDescriptorCount(), before);
+  EXPECT_TRUE(Handle(Open(u"\\My Documents\\note.pwi", GENERIC_WRITE, 0, OPEN_EXISTING)).valid());
+}
+
+// Only regular files open: a named pipe would keep the caller waiting for a writer.
+TEST_F(FilesTest, ANamedPipeIsRefusedAtOnce) {
+  fs::create_directories(Fs() / "My Documents");
+  ASSERT_EQ(::mkfifo((Fs() / "My Documents" / "pipe.pwi").c_str(), 0600), 0);
+  for (DWORD access : {GENERIC_READ, GENERIC_WRITE}) {
+    SetLastError(0);
+    EXPECT_FALSE(Handle(Open(u"\\My Documents\\pipe.pwi", access, FILE_SHARE_READ, OPEN_EXISTING)).valid());
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  }
 }
 
 TEST_F(FilesTest, EnumerationPatterns) {

@@ -2,7 +2,15 @@
 // whatever the search type; hits that hold their note open for reading; re-tests
 // that read the note again from its first byte; and the notes MatcherOps narrowing
 // a level cache built from the note file walk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+
 
 #include <string>
 #include <vector>
@@ -158,10 +166,93 @@ TEST_F(NoteMatch, ANoteThatCouldNotBeOpenedMatchesOnlyByItsTitle) {
   ASSERT_NE(level.hits[0].noteFile, nullptr);
   EXPECT_EQ(level.hits[0].noteFile->Handle(), INVALID_HANDLE_VALUE);
 
-  // The note appears later; the hit keeps the failed open and is not reopened.
+  // The note appears later: a re-test that needs the content opens it again, and
+  // the hit keeps that open.
   WriteNote(u"\\My Documents\\Missing.pwi", TypedNote(u"missing milk"));
   EXPECT_TRUE(ops.Recheck(u"missi", level.hits[0]));
-  EXPECT_FALSE(ops.Recheck(u"missing m", level.hits[0]));
+  EXPECT_TRUE(ops.Recheck(u"missing m", level.hits[0]));
+  EXPECT_NE(level.hits[0].noteFile->Handle(), INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(ops.Recheck(u"missing x", level.hits[0]));
+}
+
+// Lowers the process's soft limit on open descriptors for one test, so that
+// exactly room more descriptors can be opened.
+class ScopedDescriptorRoom {
+ public:
+  explicit ScopedDescriptorRoom(rlim_t room) {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit tight = saved_;
+    // Descriptors take the lowest free numbers below the limit.
+    rlim_t limit = 0;
+    for (rlim_t free = 0; free < room; ++limit) free += ::fcntl(static_cast<int>(limit), F_GETFD) == -1;
+    tight.rlim_cur = limit;
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  }
+  ~ScopedDescriptorRoom() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+  ScopedDescriptorRoom(const ScopedDescriptorRoom&) = delete;
+  ScopedDescriptorRoom& operator=(const ScopedDescriptorRoom&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+// Many notes match by their title and stay open; the notes that match only by
+// content come after them in the list and must still be read and found. Each open
+// note costs one descriptor, so the room for 140 finds all 120.
+TEST_F(NoteMatch, ContentMatchesAreFoundBehindManyOpenTitleHits) {
+  ScopedSearchOptions options(SearchTypeFieldsOnly, 0);
+  NoteFileList notes;
+  for (int i = 0; i < 100; ++i) notes.push_back(u"\\My Documents\\Cart " + Utf8ToWide(std::to_string(i)) + u".pwi");
+  for (int i = 0; i < 20; ++i) notes.push_back(u"\\My Documents\\Note " + Utf8ToWide(std::to_string(i)) + u".pwi");
+  for (const WideString& path : notes) {
+    WriteNote(path, TypedNote(path.find(u"Note") != WideString::npos ? u"the cart is full" : u"nothing"));
+  }
+  NotesMatcherOps ops(notes);
+  SearchLevel level{u"cart", false, {}};
+  {
+    ScopedDescriptorRoom room(140);
+    ops.ScanFresh(level);
+  }
+  EXPECT_EQ(level.hits.size(), notes.size());
+  std::size_t open = 0;
+  for (const RecordHit& hit : level.hits) open += hit.noteFile && hit.noteFile->IsOpen();
+  EXPECT_EQ(open, level.hits.size()) << "every hit holds its note open";
+}
+
+// With no descriptor left a title hit holds a failed open; once descriptors are
+// free again, a longer text that only the content holds still finds the note.
+TEST_F(NoteMatch, AHitWhoseOpenFailedIsReadOnceDescriptorsAreFree) {
+  ScopedSearchOptions options(SearchTypeFieldsOnly, 0);
+  const NoteFileList notes = {u"\\My Documents\\Memo.pwi"};
+  NotesMatcherOps ops(notes);
+  SearchLevel level{u"mem", false, {}};
+  {
+    ScopedDescriptorRoom room(0);
+    ops.ScanFresh(level);
+  }
+  ASSERT_EQ(level.hits.size(), 1u);
+  EXPECT_FALSE(level.hits[0].noteFile->IsOpen()) << "the open had no descriptor";
+  EXPECT_TRUE(ops.Recheck(u"abd", level.hits[0]));  // only in the content
+}
+
+// A named pipe named like a note: testing its content must not wait for a writer
+// (the worker could never be stopped); it matches only by its title.
+TEST_F(NoteMatch, ANamedPipeNamedLikeANoteIsRefusedAtOnce) {
+  ScopedSearchOptions options(SearchTypeFieldsOnly, 0);
+  const auto pipe = device_.fs() / "My Documents" / "Pipe.pwi";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const WideString path = u"\\My Documents\\Pipe.pwi";
+  auto test = std::async(std::launch::async, [&] { return MatchNote(u"words", path, nullptr, nullptr); });
+  if (test.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    ADD_FAILURE() << "the content test is still waiting in open after 5 s";
+    // Give the pipe a writer so the waiting open returns and the test can end.
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    test.wait();
+    if (writer >= 0) ::close(writer);
+    return;
+  }
+  EXPECT_FALSE(test.get());
+  EXPECT_TRUE(MatchNote(u"pip", path, nullptr, nullptr));
 }
 
 // Typing "sh", "sho" and then "x" over the walked notes: the first level is a full

@@ -58,6 +58,33 @@ TEST(NoteWalk, PersonalTreeThenStorageCardInOrder) {
   EXPECT_EQ(Utf8(list), expected);
 }
 
+// Links on the device: one to the folder itself, one to a sibling, a root entry
+// that leads back to the root, and one that leads out of the device. Each real
+// folder is walked once, under its own path, and nothing outside is reached.
+TEST(NoteWalk, LinkedFoldersAreNotWalkedAgain) {
+  quorix::testing::TempDevice device;
+  const auto docs = device.fs() / "My Documents";
+  MakeFile(docs / "a.pwi");
+  MakeFile(docs / "Sub" / "b.pwi");
+  MakeFile(device.fs() / "Storage Card" / "My Documents" / "card.pwi");
+  const auto outside = device.path() / "outside";
+  MakeFile(outside / "My Documents" / "secret.pwi");
+  std::filesystem::create_directory_symlink(docs, docs / "Itself");
+  std::filesystem::create_directory_symlink(docs / "Sub", docs / "Also Sub");
+  std::filesystem::create_directory_symlink(device.fs(), device.fs() / "Alias");
+  std::filesystem::create_directory_symlink(outside, device.fs() / "Away");
+  std::filesystem::create_directory_symlink(outside, docs / "Away");
+
+  NoteFileList list;
+  CollectAllNoteFiles(list);
+  const std::vector<std::string> expected = {
+      "\\My Documents\\a.pwi",
+      "\\My Documents\\Sub\\b.pwi",
+      "\\Storage Card\\My Documents\\card.pwi",
+  };
+  EXPECT_EQ(Utf8(list), expected) << list.size() << " notes found";
+}
+
 TEST(NoteWalk, WithoutSubfoldersMissingFolderAndCancel) {
   quorix::testing::TempDevice device;
   const auto docs = device.fs() / "My Documents";

@@ -42,6 +42,10 @@ constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x00000020;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
 // Storage cards show as root folders carrying this attribute.
 constexpr DWORD FILE_ATTRIBUTE_TEMPORARY = 0x00000100;
+// A host symbolic link (to a file or folder on the device): the entry is
+// reported with its target's other attributes plus this one, so that a walk
+// of a folder tree can keep from following links round in circles.
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x00000400;
 
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;

@@ -1,5 +1,7 @@
-// Open files: CreateFileW and the calls on a file handle. A handle owns its host
-// descriptor and its sharing claim; closing it (CloseHandle) releases both.
+// Open files: CreateFileW and the calls on a file handle. A handle owns its
+// sharing claim, which owns its host descriptor; closing it (CloseHandle)
+// releases both. Only regular files open: a named pipe or a device node named
+// like a file is refused at once instead of blocking the caller.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,19 +21,14 @@ namespace {
 
 class FileObject : public kernel::KernelObject {
  public:
-  FileObject(int fd, DWORD access, std::unique_ptr<ShareClaim> claim) : fd_(fd), access_(access), claim_(std::move(claim)) {}
-  ~FileObject() override {
-    claim_.reset();
-    ::close(fd_);
-  }
-  int fd() const { return fd_; }
+  FileObject(DWORD access, std::unique_ptr<ShareClaim> claim) : access_(access), claim_(std::move(claim)) {}
+  int fd() const { return claim_->fd(); }
   bool CanRead() const { return access_ & GENERIC_READ; }
   bool CanWrite() const { return access_ & GENERIC_WRITE; }
 
  private:
-  int fd_;
   DWORD access_;
-  std::unique_ptr<ShareClaim> claim_;
+  std::unique_ptr<ShareClaim> claim_;  // owns the descriptor
 };
 
 // A descriptor that is closed unless it is handed on.
@@ -63,7 +60,8 @@ std::shared_ptr<FileObject> FileOf(HANDLE handle) {
 }
 
 int OpenFlags(DWORD access, DWORD disposition) {
-  int flags = O_CLOEXEC;
+  // Not blocking: opening a named pipe would otherwise wait for its other end.
+  int flags = O_CLOEXEC | O_NONBLOCK;
   if ((access & GENERIC_READ) && (access & GENERIC_WRITE)) {
     flags |= O_RDWR;
   } else if (access & GENERIC_WRITE) {
@@ -119,14 +117,21 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, SECUR
     const int error = errno;
     return Fail(error == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(error), INVALID_HANDLE_VALUE);
   }
+  struct stat opened {};
+  if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+  const int statusFlags = ::fcntl(fd.get(), F_GETFL);
+  if (statusFlags < 0 || ::fcntl(fd.get(), F_SETFL, statusFlags & ~O_NONBLOCK) != 0) {
+    return Fail(ErrorFromErrno(errno), INVALID_HANDLE_VALUE);
+  }
   // Sharing is settled before anything changes the file's content.
   auto claim = ClaimSharing(fd.get(), desiredAccess, shareMode);
   if (!claim) return INVALID_HANDLE_VALUE;
+  fd.release();  // the claim owns it now
   if (existed && (creationDisposition == CREATE_ALWAYS || creationDisposition == TRUNCATE_EXISTING)) {
-    const int result = (desiredAccess & GENERIC_WRITE) ? ::ftruncate(fd.get(), 0) : ::truncate(host->c_str(), 0);
+    const int result = (desiredAccess & GENERIC_WRITE) ? ::ftruncate(claim->fd(), 0) : ::truncate(host->c_str(), 0);
     if (result != 0) return Fail(ErrorFromErrno(errno), INVALID_HANDLE_VALUE);
   }
-  HANDLE handle = quorix::kernel::RegisterHandle(std::make_shared<FileObject>(fd.release(), desiredAccess, std::move(claim)));
+  HANDLE handle = quorix::kernel::RegisterHandle(std::make_shared<FileObject>(desiredAccess, std::move(claim)));
   const bool reportsExisting = existed && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS);
   SetLastError(reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return handle;

@@ -41,6 +41,7 @@ DWORD ErrorFromErrno(int error) {
     case EPERM:
     case EISDIR:
     case EROFS:
+    case ENXIO:  // a named pipe opened for writing without a reader
       return ERROR_ACCESS_DENIED;
     case ENOSPC:
       return ERROR_DISK_FULL;

@@ -1,14 +1,12 @@
 // The process's table of open host files and their locks.
 #include "files/file_sharing.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <map>
-#include <string>
 #include <mutex>
 #include <vector>
 
@@ -50,10 +48,12 @@ bool Compatible(const Opening& held, const Opening& wanted) {
   return !TakesPart(held) || !TakesPart(wanted) || (allows(held, wanted) && allows(wanted, held));
 }
 
-// Everything this process has open of one host file. The lock lives on a
-// descriptor of its own, so it outlasts any single handle.
+// Everything this process has open of one host file. The lock lives on the
+// descriptor of one of its handles; that descriptor outlasts its own handle while
+// others still need the lock.
 struct OpenFile {
   int lockFd = -1;
+  bool lockFdOrphaned = false;  // its handle has closed: the table closes it
   Lock lock = Lock::None;
   std::vector<const Opening*> openings;
 };
@@ -68,43 +68,56 @@ class SharingTable {
     }
     const Lock needed = std::max(file.lock, LockFor(*opening));
     if (needed != file.lock) {
-      // A file this process cannot read gets no lock: the rules then hold only
-      // within the process.
-      if (file.lockFd < 0) file.lockFd = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
-      if (file.lockFd >= 0) {
-        if (::flock(file.lockFd, (needed == Lock::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) return Abandon(id, file);
-        file.lock = needed;
+      const bool carries = file.lockFd < 0;
+      if (carries) file.lockFd = fd;
+      if (::flock(file.lockFd, (needed == Lock::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        if (carries) file.lockFd = -1;
+        return Abandon(id, file);
       }
+      file.lock = needed;
     }
     file.openings.push_back(opening);
     return true;
   }
 
-  void Release(const FileId& id, const Opening* opening) {
+  // Ends a handle's claim. True when the table keeps its descriptor open (it
+  // carries the lock the file's other handles need); otherwise the caller closes it.
+  bool Release(const FileId& id, const Opening* opening, int fd) {
     std::lock_guard guard(mutex_);
     auto it = files_.find(id);
-    if (it == files_.end()) return;
+    if (it == files_.end()) return false;
     OpenFile& file = it->second;
     std::erase(file.openings, opening);
     if (file.openings.empty()) {
-      if (file.lockFd >= 0) ::close(file.lockFd);  // closing drops the lock
+      // A descriptor left behind by an earlier handle goes now; the caller's own
+      // closes with it, and closing drops the lock.
+      if (file.lockFdOrphaned) ::close(file.lockFd);
       files_.erase(it);
-      return;
+      return false;
     }
     Lock needed = Lock::None;
     for (const Opening* held : file.openings) needed = std::max(needed, LockFor(*held));
-    if (needed == file.lock || file.lockFd < 0) return;
-    // Weakening never waits: from exclusive to shared, or letting go.
-    ::flock(file.lockFd, needed == Lock::Shared ? LOCK_SH | LOCK_NB : LOCK_UN);
-    file.lock = needed;
+    if (needed != file.lock && file.lockFd >= 0) {
+      // Weakening never waits: from exclusive to shared, or letting go.
+      ::flock(file.lockFd, needed == Lock::Shared ? LOCK_SH | LOCK_NB : LOCK_UN);
+      file.lock = needed;
+    }
+    if (needed == Lock::None) {
+      // No lock left to carry: a left-behind descriptor goes, the caller's is its own.
+      if (file.lockFdOrphaned) ::close(file.lockFd);
+      file.lockFd = -1;
+      file.lockFdOrphaned = false;
+      return false;
+    }
+    if (file.lockFd != fd) return false;
+    file.lockFdOrphaned = true;
+    return true;
   }
 
  private:
-  bool Abandon(const FileId& id, OpenFile& file) {
-    if (file.openings.empty()) {
-      if (file.lockFd >= 0) ::close(file.lockFd);
-      files_.erase(id);
-    }
+  // A refused claim leaves the file as it was; an entry made for it alone goes.
+  bool Abandon(const FileId& id, const OpenFile& file) {
+    if (file.openings.empty()) files_.erase(id);
     return false;
   }
 
@@ -121,14 +134,19 @@ class Claim : public ShareClaim {
  public:
   Claim(FileId id, Opening opening) : id_(id), opening_(opening) {}
   ~Claim() override {
-    if (claimed_) TheTable().Release(id_, &opening_);
+    if (fd_ >= 0 && !TheTable().Release(id_, &opening_, fd_)) ::close(fd_);
   }
-  bool Take(int fd) { return claimed_ = TheTable().Claim(id_, fd, &opening_); }
+  bool Take(int fd) {
+    if (!TheTable().Claim(id_, fd, &opening_)) return false;
+    fd_ = fd;
+    return true;
+  }
+  int fd() const override { return fd_; }
 
  private:
   FileId id_;
   Opening opening_;
-  bool claimed_ = false;
+  int fd_ = -1;  // owned once claimed
 };
 
 }  // namespace

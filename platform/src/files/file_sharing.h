@@ -2,7 +2,10 @@
 // host file is known, and a new open is checked against each of them exactly as
 // the platform does. Towards other processes each host file carries one flock
 // lock, as strong as the handles open in this process need: exclusive while any
-// of them writes or refuses readers, shared while any refuses writers.
+// of them writes or refuses readers, shared while any refuses writers. The lock
+// sits on the descriptor of one of the handles, so an open file costs one
+// descriptor; when that handle closes first, its descriptor stays open for the
+// others' lock until the file's last handle is gone.
 #pragma once
 
 #include <sys/types.h>
@@ -13,15 +16,18 @@
 
 namespace quorix::files {
 
-// The registration of one open handle; dropping it ends the handle's claims.
+// The registration of one open handle; it owns the handle's descriptor, and
+// dropping it ends the handle's claims and closes the descriptor (or leaves it
+// to the table while it carries the lock of the file's other handles).
 class ShareClaim {
  public:
   virtual ~ShareClaim() = default;
+  virtual int fd() const = 0;
 };
 
-// Claims access/share for the host file fd refers to. Null with
-// ERROR_SHARING_VIOLATION when a handle of this process or another process's
-// lock stands against it.
+// Claims access/share for the host file fd refers to; on success the claim owns
+// fd. Null with ERROR_SHARING_VIOLATION when a handle of this process or another
+// process's lock stands against it; fd then stays the caller's.
 std::unique_ptr<ShareClaim> ClaimSharing(int fd, DWORD access, DWORD share);
 
 }  // namespace quorix::files

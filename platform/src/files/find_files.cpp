@@ -67,12 +67,13 @@ std::optional<WIN32_FIND_DATAW> Describe(const std::filesystem::path& folder, co
   const std::filesystem::path full = folder / hostName;
   struct stat info {};
   if (::lstat(full.c_str(), &info) != 0) return std::nullopt;
-  if (S_ISLNK(info.st_mode)) {
+  const bool link = S_ISLNK(info.st_mode);
+  if (link) {
     auto device = DevicePathForHostPath(full);
     if (!device || !HostPathForDevicePath(*device) || ::stat(full.c_str(), &info) != 0) return std::nullopt;
   }
   WIN32_FIND_DATAW data{};
-  data.dwFileAttributes = AttributesOf(info, name, atRoot);
+  data.dwFileAttributes = AttributesOf(info, name, atRoot) | (link ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
   data.ftCreationTime = FileTimeOf(info.st_ctim);
   data.ftLastAccessTime = FileTimeOf(info.st_atim);
   data.ftLastWriteTime = FileTimeOf(info.st_mtim);

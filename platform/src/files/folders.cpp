@@ -82,8 +82,11 @@ DWORD GetFileAttributesW(LPCWSTR fileName) {
   auto host = quorix::HostPathForDevicePath(WideView(fileName));
   if (!host) return INVALID_FILE_ATTRIBUTES;
   struct stat info {};
+  struct stat own {};
   if (::stat(host->c_str(), &info) != 0) return Fail(ErrorFromErrno(errno), INVALID_FILE_ATTRIBUTES);
-  return AttributesOf(info, Utf8ToWide(host->filename().string()), IsAtRoot(*host));
+  const bool link = ::lstat(host->c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+  return AttributesOf(info, Utf8ToWide(host->filename().string()), IsAtRoot(*host)) |
+         (link ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
 }
 
 BOOL SHGetSpecialFolderPath(HWND, LPWSTR path, int folder, BOOL create) {
