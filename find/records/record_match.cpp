@@ -135,13 +135,22 @@ TextPropertyRule RuleForTextProperty(CEPROPID id) {
   return TextPropertyRule::NotSearched;
 }
 
-bool MatchRecord(const RecordSearchContext& context, HANDLE database, WideStringView searchText, RecordHit& hit) {
+namespace {
+
+// MatchRecord, also telling a record that could not be read (which leaves the
+// position where it was) from one that does not match.
+bool MatchCurrentRecord(const RecordSearchContext& context, HANDLE database, WideStringView searchText,
+                        RecordHit& hit, bool& unreadable) {
+  unreadable = false;
   const SearchSwitches switches = CurrentSearchSwitches();
   HeldBlobs held;  // freed on every path out of here
   CEOID recordId = 0;
   {
     CurrentRecord record = ReadCurrentRecord(database);
-    if (!record) return false;
+    if (!record) {
+      unreadable = true;
+      return false;
+    }
     recordId = record.id;
     hit.matchFlags = 0;
     if (!WalkValues(context, record, switches, searchText, hit, held)) return false;
@@ -178,6 +187,13 @@ bool MatchRecord(const RecordSearchContext& context, HANDLE database, WideString
   return hit.matchFlags != 0;
 }
 
+}  // namespace
+
+bool MatchRecord(const RecordSearchContext& context, HANDLE database, WideStringView searchText, RecordHit& hit) {
+  bool unreadable = false;
+  return MatchCurrentRecord(context, database, searchText, hit, unreadable);
+}
+
 bool ScanDatabase(const RecordSearchContext& context, HANDLE database, CEOID databaseId, WideStringView searchText,
                   RecordHitList& hits) {
   if (IsMissingDatabase(database)) return false;
@@ -189,7 +205,10 @@ bool ScanDatabase(const RecordSearchContext& context, HANDLE database, CEOID dat
   for (WORD record = 0; record < records; ++record) {
     if (context.Cancelled()) return false;
     RecordHit hit;
-    if (MatchRecord(context, database, searchText, hit)) hits.push_back(hit);
+    bool unreadable = false;
+    if (MatchCurrentRecord(context, database, searchText, hit, unreadable)) hits.push_back(hit);
+    // A record that cannot be read is stepped over, so the ones after it are searched.
+    if (unreadable) CeSeekDatabase(database, CEDB_SEEK_CURRENT, 1, &index);
   }
   return !hits.empty();
 }

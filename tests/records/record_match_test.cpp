@@ -4,6 +4,9 @@
 #include "find/records/record_match.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
 
 #include <thread>
 
@@ -302,6 +305,40 @@ TEST_F(ScanTest, CollectsEveryMatchingRecordInStoreOrder) {
   RecordHitList none;
   EXPECT_FALSE(ScanDatabase(context_, database.get(), storeId_, u"zzz", none));
   EXPECT_TRUE(none.empty());
+}
+
+// Damages one record on the device as a torn write would: its stored properties
+// become bytes that do not decode, so every read of it fails.
+void DamageRecord(const std::filesystem::path& device, CEOID record) {
+  sqlite3* store = nullptr;
+  ASSERT_EQ(sqlite3_open((device / "objectstore.db").c_str(), &store), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(store, "UPDATE records SET props = x'0102' WHERE oid = ?", -1, &statement, nullptr),
+            SQLITE_OK);
+  sqlite3_bind_int64(statement, 1, record);
+  EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
+  EXPECT_EQ(sqlite3_changes(store), 1);
+  sqlite3_finalize(statement);
+  sqlite3_close(store);
+}
+
+// A record that cannot be read is passed over: the records after it are still
+// searched, and so is a damaged record at the very end.
+TEST_F(ScanTest, AnUnreadableRecordDoesNotEndTheScan) {
+  ScopedSearchOptions options(SearchTypeFieldsAndNotes, 0);
+  const CEOID ann = store_.Add(Values().Text(PropertyId::FileAs, u"Ann Holt"));
+  const CEOID broken = store_.Add(Values().Text(PropertyId::FileAs, u"Hope Broken"));
+  const CEOID hal = store_.Add(Values().Text(PropertyId::FileAs, u"Hal Hope"));
+  const CEOID last = store_.Add(Values().Text(PropertyId::FileAs, u"Holly Last"));
+  DamageRecord(device_.path(), broken);
+  DamageRecord(device_.path(), last);
+
+  DatabaseHandle database = OpenStore();
+  RecordHitList hits;
+  EXPECT_TRUE(ScanDatabase(context_, database.get(), storeId_, u"ho", hits));
+  std::vector<CEOID> found;
+  for (const RecordHit& hit : hits) found.push_back(hit.recordId);
+  EXPECT_EQ(found, (std::vector<CEOID>{ann, hal}));
 }
 
 TEST_F(ScanTest, FindsNothingInAMissingOrEmptyDatabase) {
