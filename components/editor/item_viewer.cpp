@@ -158,6 +158,11 @@ LRESULT ViewProcedure(HWND view, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
+    case WM_SIZE:
+      // Lines wrap at the new width, so everything is laid out again.
+      InvalidateRect(view, nullptr, FALSE);
+      ScrollTo(view, *state, state->offset);
+      return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
     case WM_KEYDOWN:
