@@ -17,15 +17,11 @@
 #include "quorix_dialer.h"
 #include "quorix_editor.h"
 #include "temp_device.h"
+#include "text_lines.h"
 
 namespace {
 
-std::vector<std::string> LogLines(const std::filesystem::path& file) {
-  std::vector<std::string> lines;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using quorix::testing::FileLines;
 
 HWND FakeWindow(std::uintptr_t value) { return reinterpret_cast<HWND>(value); }
 HINSTANCE FakeInstance(std::uintptr_t value) { return reinterpret_cast<HINSTANCE>(value); }
@@ -59,9 +55,9 @@ TEST_F(Components, EveryCallIsLoggedWithItsArgumentsInOrder) {
   EXPECT_EQ(QuorixEditor_JournalEntry(77, QuorixEditorJournalAppointment, 0), 0);
   EXPECT_EQ(QuorixEditor_Destroy(), 0);
 
-  EXPECT_EQ(LogLines(device_.path() / "dialer-calls.log"),
+  EXPECT_EQ(FileLines(device_.path() / "dialer-calls.log"),
             std::vector<std::string>{"QuorixDialer_Initialize library=0x5000"});
-  EXPECT_EQ(LogLines(device_.path() / "editor-calls.log"),
+  EXPECT_EQ(FileLines(device_.path() / "editor-calls.log"),
             (std::vector<std::string>{
                 "QuorixEditor_Initialize window=0x10 library=0x5000 area=0,0,240,295 mode=2",
                 "QuorixEditor_HandleActivationChange state=1",
@@ -112,7 +108,7 @@ TEST_F(Components, EditorKeepsACopyOfEachOptionRecordAndLogsItsBytes) {
     }
     expected.push_back(std::string(c.function) + " options=" + hex);
   }
-  EXPECT_EQ(LogLines(device_.path() / "editor-calls.log"), expected);
+  EXPECT_EQ(FileLines(device_.path() / "editor-calls.log"), expected);
   QuorixEditor_Destroy();
   for (const OptionCase& c : cases) EXPECT_EQ(QuorixEditor_KeptOptions(c.kind), nullptr) << c.function;
 }
@@ -132,7 +128,7 @@ TEST_F(Components, AJournalEntryIsAppendedToTheFileTheJournalOptionsName) {
   QuorixEditor_SetJournalOptions(journal.data());
   QuorixEditor_JournalEntry(40213, QuorixEditorJournalContact, 0);
   QuorixEditor_JournalEntry(7, QuorixEditorJournalAppointment, 0);
-  const std::vector<std::string> lines = LogLines(device_.fs() / "My Documents" / "Quorix.jnl");
+  const std::vector<std::string> lines = FileLines(device_.fs() / "My Documents" / "Quorix.jnl");
   ASSERT_EQ(lines.size(), 2u);
   // "YYYY-MM-DD hh:mm:ss<tab>type<tab>id", each line ending in CR LF.
   EXPECT_EQ(lines[0].size(), 19u + std::string("\t3\t40213\r").size()) << lines[0];

@@ -20,15 +20,11 @@
 #include "platform/windows.h"
 #include "quorix_editor.h"
 #include "temp_device.h"
+#include "text_lines.h"
 
 namespace {
 
-std::vector<std::string> LogLines(const std::filesystem::path& file) {
-  std::vector<std::string> lines;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using quorix::testing::FileLines;
 
 // A record written field by field from the layout tables, independently of
 // the builders under test.
@@ -115,7 +111,7 @@ class OpenResultTest : public ::testing::Test {
 
   // What the log gained since the last call.
   std::vector<std::string> NewLines() {
-    std::vector<std::string> all = LogLines(device_.path() / "editor-calls.log");
+    std::vector<std::string> all = FileLines(device_.path() / "editor-calls.log");
     std::vector<std::string> added(all.begin() + static_cast<std::ptrdiff_t>(seen_), all.end());
     seen_ = all.size();
     return added;
