@@ -9,7 +9,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,11 @@ bool RunDeviceTool(const std::filesystem::path& device, std::vector<std::string>
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string FileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 WideString WindowText(HWND window) {
@@ -198,6 +205,7 @@ TEST_F(ItemViewer, ATapOnAContactShowsEveryPhoneNumberAndTheDoneButtonCloses) {
   const int row = RowOf(ItemKind::Contact, u"Lovelace, Ada");
   ASSERT_GE(row, 0);
   const std::vector<Row> before = Rows();
+  const std::string store = FileBytes(device_->path() / "objectstore.db");
   RECT rect{};
   ASSERT_TRUE(ListView_GetItemRect(list_, row, &rect, LVIR_BOUNDS));
   POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
@@ -226,6 +234,7 @@ TEST_F(ItemViewer, ATapOnAContactShowsEveryPhoneNumberAndTheDoneButtonCloses) {
   EXPECT_TRUE(IsWindowEnabled(mainWindow));
   EXPECT_TRUE(IsWindowVisible(dialog_));
   EXPECT_EQ(Rows(), before);
+  EXPECT_TRUE(FileBytes(device_->path() / "objectstore.db") == store) << "the viewer wrote to the PIM databases";
 }
 
 TEST_F(ItemViewer, TheActionKeyOnAChangedOccurrenceShowsItsOwnDateAndEscapeCloses) {
