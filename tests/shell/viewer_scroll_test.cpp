@@ -1,6 +1,6 @@
 // The item viewer with an item longer than the screen: a thin bar along the
 // right edge shows where the page lies, and the page key moves both the text
-// and the bar. Driven from inside the viewer's own message loop by a timer.
+// and the bar; Enter closes it. Driven from inside the viewer's own message loop by a timer.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,7 +44,8 @@ void Step(HWND, UINT, UINT_PTR id, DWORD) {
   pages.push_back(Look());
   quorix::SyntheticKeyPress(VK_NEXT);
   pages.push_back(Look());
-  quorix::SyntheticKeyPress(VK_ESCAPE);
+  // Enter closes the viewer like its done button.
+  quorix::SyntheticKeyPress(VK_RETURN);
 }
 
 TEST(ItemViewerScroll, ALongItemShowsWhereThePageLiesAndThePageKeyMovesIt) {
