@@ -8,6 +8,9 @@
 
 #include "call_log.h"
 #include "find/records/note_file_info.h"
+#include "item_content.h"
+#include "item_viewer.h"
+#include "journal.h"
 
 namespace {
 
@@ -39,6 +42,17 @@ int KeepOptions(const char* function, QuorixEditorOptionKind kind, const void* o
     KeptOptions()[kind].emplace(bytes, bytes + size);
   }
   return Log(CallLine(function).Bytes("options", options, size));
+}
+
+const BYTE* Kept(QuorixEditorOptionKind kind) {
+  const auto& kept = KeptOptions()[kind];
+  return kept ? kept->data() : nullptr;
+}
+
+// The viewer over `parent` when the item could be read; a record that is gone
+// opens nothing.
+void View(HWND parent, const std::optional<ItemContent>& content, const ViewerLook& look) {
+  if (content) ShowItemViewer(parent, *content, look);
 }
 
 }  // namespace
@@ -80,7 +94,7 @@ int QuorixEditor_SetContactOptions(const void* options) {
 
 int QuorixEditor_EditAppointment(HWND parent, const SYSTEMTIME* date, CEOID record, DWORD editorSetting,
                                  DWORD reserved1, DWORD reserved2, DWORD reserved3) {
-  return Log(CallLine("QuorixEditor_EditAppointment")
+  Log(CallLine("QuorixEditor_EditAppointment")
                  .Handle("parent", parent)
                  .Date("date", date)
                  .Number("record", record)
@@ -88,48 +102,52 @@ int QuorixEditor_EditAppointment(HWND parent, const SYSTEMTIME* date, CEOID reco
                  .Number("reserved1", reserved1)
                  .Number("reserved2", reserved2)
                  .Number("reserved3", reserved3));
+  View(parent, ReadAppointmentContent(record, date), LookFromDisplayOptions(Kept(QuorixEditorDisplay)));
+  return 0;
 }
 
 int QuorixEditor_EditTask(HWND parent, const SYSTEMTIME* date, CEOID record, DWORD editorSetting, DWORD reserved1,
                           DWORD reserved2) {
-  return Log(CallLine("QuorixEditor_EditTask")
-                 .Handle("parent", parent)
-                 .Date("date", date)
-                 .Number("record", record)
-                 .Number("setting", editorSetting)
-                 .Number("reserved1", reserved1)
-                 .Number("reserved2", reserved2));
+  Log(CallLine("QuorixEditor_EditTask")
+          .Handle("parent", parent)
+          .Date("date", date)
+          .Number("record", record)
+          .Number("setting", editorSetting)
+          .Number("reserved1", reserved1)
+          .Number("reserved2", reserved2));
+  View(parent, ReadTaskContent(record), LookFromDisplayOptions(Kept(QuorixEditorDisplay)));
+  return 0;
 }
 
 int QuorixEditor_EditContact(HWND parent, CEOID record, DWORD editorSetting, DWORD reserved1, DWORD reserved2) {
-  return Log(CallLine("QuorixEditor_EditContact")
-                 .Handle("parent", parent)
-                 .Number("record", record)
-                 .Number("setting", editorSetting)
-                 .Number("reserved1", reserved1)
-                 .Number("reserved2", reserved2));
+  Log(CallLine("QuorixEditor_EditContact")
+          .Handle("parent", parent)
+          .Number("record", record)
+          .Number("setting", editorSetting)
+          .Number("reserved1", reserved1)
+          .Number("reserved2", reserved2));
+  View(parent, ReadContactContent(record), LookFromDisplayOptions(Kept(QuorixEditorDisplay)));
+  return 0;
 }
 
 int QuorixEditor_EditAlarmNote(HWND parent, NoteFileInfo* note) {
   CallLine line("QuorixEditor_EditAlarmNote");
   line.Handle("parent", parent);
   if (!note) return Log(line.Handle("note", nullptr));
-  return Log(line.Number("noteKind", note->noteKind)
-                 .Number("alarmId", note->alarmId)
-                 .Text("path", WideView(note->fullPath)));
+  Log(line.Number("noteKind", note->noteKind).Number("alarmId", note->alarmId).Text("path", WideView(note->fullPath)));
+  ShowItemViewer(parent, ReadAlarmNoteContent(*note), LookFromNoteOptions(Kept(QuorixEditorNote)));
+  return 0;
 }
 
 int QuorixEditor_JournalEntry(CEOID record, int entryType, DWORD reserved) {
-  return Log(CallLine("QuorixEditor_JournalEntry")
-                 .Number("record", record)
-                 .Number("type", entryType)
-                 .Number("reserved", reserved));
+  Log(CallLine("QuorixEditor_JournalEntry").Number("record", record).Number("type", entryType).Number("reserved", reserved));
+  AppendJournalEntry(Kept(QuorixEditorJournal), record, entryType);
+  return 0;
 }
 
 const void* QuorixEditor_KeptOptions(QuorixEditorOptionKind kind) {
   if (kind < QuorixEditorDisplay || kind > QuorixEditorContact) return nullptr;
-  const auto& kept = KeptOptions()[kind];
-  return kept ? kept->data() : nullptr;
+  return Kept(kind);
 }
 
 }  // extern "C"

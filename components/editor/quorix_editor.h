@@ -8,7 +8,10 @@
 // through QuorixEditor_KeptOptions), records every call with its arguments in
 // "editor-calls.log" in the device folder (format in call_log.h; option
 // records are logged as their bytes, an alarm note as its kind, id and full
-// path) and answers 0 from every function, also from
+// path), shows the opened item read-only in a full-screen modal viewer on the
+// device screen (item_viewer.h; an id that is not in the store opens nothing)
+// and appends each journal entry to the journal file the journal options name
+// (journal.h). It answers 0 from every function, also from
 // QuorixEditor_HandleActivationChange, so the find tool handles activation itself.
 #pragma once
 

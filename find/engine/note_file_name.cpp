@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <memory>
 #include <span>
 
@@ -14,6 +13,7 @@
 #include "platform/kernel.h"
 #include "platform/locale_format.h"
 #include "platform/resources.h"
+#include "platform/text_format.h"
 
 namespace {
 
@@ -26,28 +26,6 @@ WideStringView ResourceText(UINT id) {
   const HMODULE library = GetModuleHandleW(u"quorixres");
   if (!library) return {};
   return WideView(reinterpret_cast<LPCWSTR>(LoadStringW(library, id, nullptr, 0)));
-}
-
-// The format with each "%s" replaced by the next argument ("%%" gives "%").
-WideString FormatTexts(WideStringView format, std::initializer_list<WideStringView> arguments) {
-  WideString text;
-  auto next = arguments.begin();
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == u'%' && i + 1 < format.size()) {
-      if (format[i + 1] == u's') {
-        if (next != arguments.end()) text += *next++;
-        ++i;
-        continue;
-      }
-      if (format[i + 1] == u'%') {
-        text += u'%';
-        ++i;
-        continue;
-      }
-    }
-    text += format[i];
-  }
-  return text;
 }
 
 // The value of a group of decimal digits; nothing when a unit is not a digit.

@@ -6,6 +6,8 @@
 #include "components/dialer/quorix_dialer.h"
 #include "components/editor/quorix_editor.h"
 #include "find/engine/search_coordinator.h"
+#include "find/settings/category_filters.h"
+#include "find/settings/settings.h"
 #include "find/shell/dpi_metrics.h"
 #include "find/shell/drawing_resources.h"
 #include "find/shell/main_window.h"
@@ -68,6 +70,8 @@ bool StartFindApp(HINSTANCE instance, LPCWSTR commandLine, int showCommand) {
   CreateDrawingResources(instance, dpi);
   app.drawingResources = true;
   app.engine = std::make_unique<SearchCoordinator>();
+  CreateFilterFolder();
+  LoadSettings();
 
   HWND mainWindow = CreateMainWindow(instance, title.c_str(), showCommand, app.engine.get());
   if (!mainWindow) return false;

@@ -4,7 +4,11 @@
 // brought and writes the screen to a PNG file. For a demo without a display and
 // for looking at the find tool's screen from a script.
 //
-//   quorix-find-snapshot FILE.png [TEXT]
+// With --open it then taps the first hit, writes the screen with the item's
+// viewer open instead, prints what the viewer shows and closes it with its
+// done button.
+//
+//   quorix-find-snapshot [--open] FILE.png [TEXT]
 #include <cstdio>
 #include <string>
 
@@ -14,6 +18,7 @@
 #include "find/ui/find_dialog.h"
 #include "find/ui/results_list.h"
 #include "platform/controls.h"
+#include "platform/dialogs.h"
 #include "platform/display.h"
 #include "platform/kernel.h"
 #include "platform/windows.h"
@@ -56,10 +61,51 @@ std::string DescribeResults(HWND list) {
   return std::to_string(rows) + (rows == 1 ? " hit" : " hits");
 }
 
+// The viewer of an opened hit, looked at from inside its own message loop.
+struct ViewerShot {
+  std::string file;
+  bool saved = false;
+  bool open = false;
+};
+ViewerShot viewerShot;
+
+void ShootViewer(HWND window, UINT, UINT_PTR id, DWORD) {
+  KillTimer(window, id);
+  quorix::PumpMessagesUntilIdle();
+  HWND viewer = FindWindowW(WC_DIALOG, nullptr);
+  if (!viewer) return;
+  viewerShot.open = true;
+  WCHAR text[4096] = {};
+  GetWindowTextW(GetWindow(viewer, GW_CHILD), text, 4096);
+  std::printf("Viewer:\n%s\n", WideToUtf8(text).c_str());
+  viewerShot.saved = quorix::SaveScreenSnapshot(viewerShot.file);
+  RECT done{};
+  GetWindowRect(FindWindowW(u"QuorixDoneButton", nullptr), &done);
+  quorix::SyntheticTap(POINT{(done.left + done.right) / 2, (done.top + done.bottom) / 2});
+}
+
+// Taps the first row; the viewer it opens is shot by ShootViewer.
+bool OpenFirstHit(HWND list, const std::string& file) {
+  const FindResult* first = RowResult(list, 0);
+  if (!first || first->kind == ItemKind::MessageRow) return false;
+  viewerShot.file = file;
+  SetTimer(FindWindowW(u"Quorix Find App", nullptr), 1, 50, &ShootViewer);
+  RECT row{};
+  ListView_GetItemRect(list, 0, &row, LVIR_BOUNDS);
+  POINT centre{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+  MapWindowPoints(list, nullptr, &centre, 1);
+  quorix::SyntheticTap(centre);
+  quorix::PumpMessagesUntilIdle();
+  std::printf("Viewer %s\n", viewerShot.open ? "closed with its done button" : "did not open");
+  return viewerShot.open && viewerShot.saved;
+}
+
 }  // namespace
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand) {
   WideStringView arguments = WideView(commandLine);
+  const bool open = arguments.starts_with(u"--open ");
+  if (open) arguments.remove_prefix(7);
   const auto space = arguments.find(u' ');
   const std::string file = WideToUtf8(arguments.substr(0, space));
   const WideString text(space == WideStringView::npos ? WideStringView() : arguments.substr(space + 1));
@@ -84,7 +130,13 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand) 
     std::printf("Searched for \"%s\": %s\n", WideToUtf8(text).c_str(),
                 searched ? DescribeResults(GetDlgItem(dialog, IDC_FIND_RESULTS)).c_str() : "no end within the guard");
   }
-  const bool saved = quorix::SaveScreenSnapshot(file);
+  bool saved = false;
+  if (open) {
+    HWND dialog = MainFindDialog();
+    saved = searched && dialog && OpenFirstHit(GetDlgItem(dialog, IDC_FIND_RESULTS), file);
+  } else {
+    saved = quorix::SaveScreenSnapshot(file);
+  }
   if (HWND window = FindWindowW(u"Quorix Find App", nullptr)) SendMessageW(window, WM_CLOSE, 0, 0);
   const int exitCode = RunFindMessageLoop();
   EndFindApp();

@@ -11,6 +11,7 @@
 #include "find/ui/find_buttons.h"
 #include "find/ui/find_dialog_layout.h"
 #include "find/ui/find_dialog_messages.h"
+#include "find/ui/open_result.h"
 #include "find/ui/placeholder.h"
 #include "find/ui/result_drawing.h"
 #include "find/ui/results_list.h"
@@ -348,6 +349,12 @@ bool FindDialog::OnKeyDown(WPARAM key, LPARAM lParam) {
 bool FindDialog::OnNotify(NMHDR* header) {
   if (!list_ || !header) return false;
   header->hwndFrom = list_;
+  if (header->code == LVN_ITEMACTIVATE) {
+    // The editor opens over the main window; the notification then gets the
+    // default handling.
+    OpenActivatedResult(list_, reinterpret_cast<const NMITEMACTIVATE*>(header)->iItem, GetParent(dialog_));
+    return false;
+  }
   if (header->code != NM_CUSTOMDRAW) return false;
   const LRESULT answer = AnswerResultsCustomDraw(list_, *reinterpret_cast<const NMLVCUSTOMDRAW*>(header));
   SetWindowLongW(dialog_, DWL_MSGRESULT, answer);

@@ -1,7 +1,8 @@
 // The outside components as the find tool links them: every call reaches the
 // component under its exported name with its arguments, which the call log in
 // the device folder shows line by line; the editor keeps copies of the option
-// records and leaves activation changes to the caller.
+// records, leaves activation changes to the caller, opens nothing for a record
+// that is not in the store and journals into the file its options name.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,18 +12,16 @@
 #include <vector>
 
 #include "find/records/note_file_info.h"
+#include "platform/display.h"
+#include "platform/windows.h"
 #include "quorix_dialer.h"
 #include "quorix_editor.h"
 #include "temp_device.h"
+#include "text_lines.h"
 
 namespace {
 
-std::vector<std::string> LogLines(const std::filesystem::path& file) {
-  std::vector<std::string> lines;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using quorix::testing::FileLines;
 
 HWND FakeWindow(std::uintptr_t value) { return reinterpret_cast<HWND>(value); }
 HINSTANCE FakeInstance(std::uintptr_t value) { return reinterpret_cast<HINSTANCE>(value); }
@@ -48,13 +47,17 @@ TEST_F(Components, EveryCallIsLoggedWithItsArgumentsInOrder) {
   EXPECT_EQ(QuorixEditor_EditAppointment(FakeWindow(0x10), &date, 77, 3, 0, 0, 0), 0);
   EXPECT_EQ(QuorixEditor_EditTask(FakeWindow(0x10), &date, 78, 3, 0, 0), 0);
   EXPECT_EQ(QuorixEditor_EditContact(FakeWindow(0x10), 79, 3, 0, 0), 0);
+  // A note is shown from its name even when its file is gone: Escape, already
+  // waiting, closes the viewer.
+  quorix::UseHeadlessDisplay();
+  quorix::SyntheticKeyPress(VK_ESCAPE);
   EXPECT_EQ(QuorixEditor_EditAlarmNote(FakeWindow(0x10), &note), 0);
   EXPECT_EQ(QuorixEditor_JournalEntry(77, QuorixEditorJournalAppointment, 0), 0);
   EXPECT_EQ(QuorixEditor_Destroy(), 0);
 
-  EXPECT_EQ(LogLines(device_.path() / "dialer-calls.log"),
+  EXPECT_EQ(FileLines(device_.path() / "dialer-calls.log"),
             std::vector<std::string>{"QuorixDialer_Initialize library=0x5000"});
-  EXPECT_EQ(LogLines(device_.path() / "editor-calls.log"),
+  EXPECT_EQ(FileLines(device_.path() / "editor-calls.log"),
             (std::vector<std::string>{
                 "QuorixEditor_Initialize window=0x10 library=0x5000 area=0,0,240,295 mode=2",
                 "QuorixEditor_HandleActivationChange state=1",
@@ -105,9 +108,34 @@ TEST_F(Components, EditorKeepsACopyOfEachOptionRecordAndLogsItsBytes) {
     }
     expected.push_back(std::string(c.function) + " options=" + hex);
   }
-  EXPECT_EQ(LogLines(device_.path() / "editor-calls.log"), expected);
+  EXPECT_EQ(FileLines(device_.path() / "editor-calls.log"), expected);
   QuorixEditor_Destroy();
   for (const OptionCase& c : cases) EXPECT_EQ(QuorixEditor_KeptOptions(c.kind), nullptr) << c.function;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Components, AJournalEntryIsAppendedToTheFileTheJournalOptionsName) {
+  std::vector<unsigned char> journal(QuorixEditorJournalOptionsSize);
+  const char16_t path[] = u"\\My Documents\\Quorix.jnl";
+  std::memcpy(journal.data() + 16, path, sizeof path);
+  std::filesystem::create_directories(device_.fs() / "My Documents");
+  // Without journal options nothing is written.
+  QuorixEditor_JournalEntry(40, QuorixEditorJournalTask, 0);
+  EXPECT_FALSE(std::filesystem::exists(device_.fs() / "My Documents" / "Quorix.jnl"));
+  QuorixEditor_SetJournalOptions(journal.data());
+  QuorixEditor_JournalEntry(40213, QuorixEditorJournalContact, 0);
+  QuorixEditor_JournalEntry(7, QuorixEditorJournalAppointment, 0);
+  const std::vector<std::string> lines = FileLines(device_.fs() / "My Documents" / "Quorix.jnl");
+  ASSERT_EQ(lines.size(), 2u);
+  // "YYYY-MM-DD hh:mm:ss<tab>type<tab>id", each line ending in CR LF.
+  EXPECT_EQ(lines[0].size(), 19u + std::string("\t3\t40213\r").size()) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with("\t3\t40213\r")) << lines[0];
+  EXPECT_TRUE(lines[1].ends_with("\t4\t7\r")) << lines[1];
+  EXPECT_EQ(lines[0][4], '-');
+  EXPECT_EQ(lines[0][13], ':');
 }
 
 }  // namespace

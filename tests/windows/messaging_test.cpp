@@ -102,6 +102,23 @@ TEST_F(MessagingTest, TimerProcedureIsCalledInsteadOfTheWindow) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST_F(MessagingTest, AThreadTimerWithAProcedureCallsItWhenDispatched) {
+  static UINT_PTR calledWith = 0;
+  struct Timer {
+    static void Tick(HWND window, UINT message, UINT_PTR id, DWORD) {
+      if (message == WM_TIMER && window == nullptr) calledWith = id;
+    }
+  };
+  const UINT_PTR id = SetTimer(nullptr, 0, 10, &Timer::Tick);
+  ASSERT_NE(id, 0u);
+  MSG msg;
+  // Bounded: a timer whose procedure is never called keeps coming.
+  for (int taken = 0; calledWith == 0 && taken < 50 && GetMessageW(&msg, nullptr, 0, 0) > 0; ++taken)
+    DispatchMessageW(&msg);
+  EXPECT_EQ(calledWith, id);
+  EXPECT_TRUE(KillTimer(nullptr, id));
+}
+
 TEST_F(MessagingTest, PaintComesOnlyWhenSomethingIsInvalid) {
   HWND window = TopLevel();
   HWND child = Child(window, 1, RECT{10, 10, 50, 50});

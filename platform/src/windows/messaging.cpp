@@ -86,18 +86,21 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT DispatchMessageW(const MSG* msg) {
-  if (!msg || !msg->hwnd) return 0;
+  if (!msg) return 0;
+  // A timer with a procedure calls it, a thread's timer (no window) as well.
+  // Only a procedure this process registered with the timer is ever called.
+  if (msg->message == WM_TIMER && msg->lParam != 0) {
+    if (TIMERPROC procedure = Timers::Instance().ProcedureOf(msg->hwnd, msg->wParam)) {
+      currentMessage = *msg;
+      procedure(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+      return 0;
+    }
+  }
+  if (!msg->hwnd) return 0;
   currentMessage = *msg;
   if (msg->message == kForegroundRequest) {
     SetForegroundWindow(msg->hwnd);
     return 0;
-  }
-  if (msg->message == WM_TIMER && msg->lParam != 0) {
-    // Only a procedure this process registered with the timer is ever called.
-    if (TIMERPROC procedure = Timers::Instance().ProcedureOf(msg->hwnd, msg->wParam)) {
-      procedure(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
-      return 0;
-    }
   }
   WNDPROC procedure = ProcedureOf(msg->hwnd);
   if (!procedure) {
