@@ -75,7 +75,7 @@ struct SearchCase {
 TEST_F(ImportSearchTest, EveryKindOfItemIsFoundWithItsOwnDate) {
   const ToolRun import = Device({"import", Fixtures.string()});
   ASSERT_EQ(import.status, 0) << import.out << import.err;
-  EXPECT_NE(import.out.find("imported 17 items (4 contacts, 12 appointments, 1 tasks) from 6 files: 17 new, 0 updated"),
+  EXPECT_NE(import.out.find("imported 19 items (4 contacts, 14 appointments, 1 tasks) from 8 files: 19 new, 0 updated"),
             std::string::npos)
       << import.out;
 
@@ -87,6 +87,9 @@ TEST_F(ImportSearchTest, EveryKindOfItemIsFoundWithItsOwnDate) {
       {"an occurrence moved to another day and time", {"Annex"},
        {"Appointment\tWeekly sync\t2024-05-14  14:30\t2024-05-14 14:30"}},
       {"an all-day event", {"Harbour"}, {"All-day Event\tHarbour festival\t2024-08-15\t2024-08-15"}},
+      {"a yearly all-day series and its renamed occurrence, moved two days", {"anniversary"},
+       {"All-day Event\tWedding anniversary\t2024-06-12\t2024-06-12",
+        "All-day Event\tAnniversary trip to the coast\t2025-06-14\t2025-06-14"}},
       {"an all-day event by its category", {"Holiday"}, {"All-day Event\tHarbour festival\t2024-08-15\t2024-08-15"}},
       {"a floating time stays on the wall clock", {"Floating"},
        {"Appointment\tFloating breakfast\t2024-09-10  08:30\t2024-09-10 08:30"}},
@@ -94,6 +97,11 @@ TEST_F(ImportSearchTest, EveryKindOfItemIsFoundWithItsOwnDate) {
        {"Appointment\tFloating breakfast\t2024-09-10  08:30\t2024-09-10 08:30"}},
       {"noon in New York is six in the evening here", {"Manhattan"},
        {"Appointment\tLunch in Manhattan\t2024-07-04  18:00\t2024-07-04 18:00"}},
+      {"a New York series and its renamed occurrences, before and after each side's daylight saving starts",
+       {"Standup"},
+       {"Appointment\tStandup east\t2024-03-04  15:00\t2024-03-04 15:00",
+        "Appointment\tStandup stateside\t2024-03-18  14:00\t2024-03-18 14:00",
+        "Appointment\tStandup after both switches\t2024-04-08  15:00\t2024-04-08 15:00"}},
       {"a UTC time in winter", {"Tokyo"}, {"Appointment\tCall with Tokyo\t2024-11-05  15:00\t2024-11-05 15:00"}},
       {"a task with its due date and start", {"expense"}, {"Task\tFile the expense report\t2024-09-30\t2024-09-20"}},
       {"a 2.1 card's quoted-printable UTF-8 name, with its preferred telephone", {"Müller"},
