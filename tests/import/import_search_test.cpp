@@ -120,8 +120,8 @@ TEST_F(ImportSearchTest, EveryKindOfItemIsFoundWithItsOwnDate) {
   for (const SearchCase& c : cases) {
     EXPECT_EQ(Rows(c.args), c.rows) << c.what;
   }
-  EXPECT_NE(import.out.find("VEVENT 'Hourly stretch': the device's recurrence pattern cannot hold a repeat rule with a "
-                            "frequency finer than daily (HOURLY): stored as 3 single appointments"),
+  EXPECT_NE(import.out.find("VEVENT 'Hourly stretch': its repeat rule cannot be stored as the device's recurrence "
+                            "pattern (a frequency finer than daily (HOURLY)): stored as 3 single appointments"),
             std::string::npos)
       << import.out;
   EXPECT_NE(import.out.find("VEVENT 'Broken start': no valid start (DTSTART)"), std::string::npos) << import.out;

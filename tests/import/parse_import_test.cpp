@@ -54,7 +54,7 @@ TEST(ParseImportTest, RulesOutsideTheDevicePatternAreExpandedWithinTheBound) {
   ASSERT_TRUE(parsed.fileError.empty());
   EXPECT_EQ(parsed.items.size(), static_cast<std::size_t>(quorix::device_tool::ExpansionLimit));
   ASSERT_EQ(parsed.notices.size(), 1u);
-  EXPECT_NE(parsed.notices[0].text.find("the first 500 occurrences within 5 years"), std::string::npos)
+  EXPECT_NE(parsed.notices[0].text.find("from the first 500 occurrences within 5 years"), std::string::npos)
       << parsed.notices[0].text;
 }
 

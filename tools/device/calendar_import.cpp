@@ -432,9 +432,13 @@ class CalendarReader {
       }
       ++made;
     }
-    Notice(master.Name(), "the device's recurrence pattern cannot hold a repeat rule with " + whyNot + ": stored as " +
-                              std::to_string(made) + " single appointments" +
-                              (bounded ? " (the first " + std::to_string(ExpansionLimit) + " occurrences within " +
+    if (made == 0) {
+      Skip(master.Name(), "its repeat rule gives no occurrence (" + whyNot + ")");
+      return;
+    }
+    Notice(master.Name(), "its repeat rule cannot be stored as the device's recurrence pattern (" + whyNot +
+                              "): stored as " + std::to_string(made) + " single appointments" +
+                              (bounded ? " (from the first " + std::to_string(ExpansionLimit) + " occurrences within " +
                                              std::to_string(ExpansionYears) + " years; later ones are left out)"
                                        : ""));
   }
