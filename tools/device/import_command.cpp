@@ -118,7 +118,7 @@ void ImportFiles(const std::vector<std::string>& paths, std::ostream& out) {
   int total = 0;
   for (const FileEntry& entry : entries) total += static_cast<int>(entry.parsed.items.size());
   std::map<PimKind, int> imported;
-  int added = 0, updated = 0, removed = 0;
+  int added = 0, updated = 0, removed = 0, refused = 0;
   std::vector<std::pair<std::string, ImportMessage>> skipped, notices;
   {
     ImportWriter writer;
@@ -137,6 +137,7 @@ void ImportFiles(const std::vector<std::string>& paths, std::ostream& out) {
         for (const auto& [kind, count] : outcome.updated) imported[kind] += count, updated += count;
         removed += outcome.removed;
         for (const ImportMessage& message : outcome.refused) skipped.emplace_back(entry.path, message);
+        refused += static_cast<int>(outcome.refused.size());
       } catch (const ToolError& error) {
         failures.push_back({entry.path, std::string(error.what()) + " (nothing of the file was kept)"});
       }
@@ -155,6 +156,9 @@ void ImportFiles(const std::vector<std::string>& paths, std::ostream& out) {
       << (entries.size() == 1 ? " file" : " files") << ": " << added << " new, " << updated << " updated";
   if (removed) out << ", " << removed << " earlier occurrences removed";
   out << "\n";
+  if (refused) {
+    out << "a database reached its limit of 65,535 records: " << refused << " items were not imported (listed below)\n";
+  }
   if (!notices.empty()) {
     out << "taken in another form (" << notices.size() << "):\n";
     for (const auto& [path, message] : notices) out << "  " << path << ": " << message.item << ": " << message.text << "\n";
