@@ -217,6 +217,11 @@ TEST_F(ImportSearchTest, SearchReportsHitsAsJsonLinesAndErrorsByExitStatus) {
   EXPECT_EQ(line["description"], "Émile Zola");
   EXPECT_EQ(line["detail"], "+33-1-23-45-67-89");
   EXPECT_GT(line["oid"].get<long long>(), 0);
+  ASSERT_EQ(Device({"note", "add", "\\My Documents\\Shopping list.pwi", "--text", "milk and honey"}).status, 0);
+  const ToolRun note = Search({"--json", "--scope", "notes", "--type", "notes", "honey"});
+  ASSERT_EQ(note.status, 0) << note.err;
+  EXPECT_EQ(nlohmann::json::parse(note.out)["path"], "\\My Documents\\Shopping list.pwi");
+  EXPECT_EQ(Search({"--scope", "notes", "--type", "fields", "honey"}).status, 0) << "a note's content is always searched";
   EXPECT_EQ(Search({"--scope", "tasks", "Zola"}).status, 1);
   EXPECT_EQ(Search({"--scope", "everything", "Zola"}).status, 2);
   EXPECT_EQ(Search({}).status, 2);
