@@ -8,6 +8,7 @@
 
 #include "device_access.h"
 #include "device_json.h"
+#include "import_command.h"
 #include "note_files.h"
 #include "platform/device_folder.h"
 #include "platform/device_paths.h"
@@ -59,6 +60,11 @@ void Load(const Arguments& args, std::ostream& out) {
   const LoadSummary summary = LoadDevice(ParseJson(ReadInput(args[0]), args[0]), FolderOf(args[0]));
   out << "loaded " << summary.registryValues << " registry values, " << summary.records << " records, " << summary.notes
       << " notes into " << DeviceFolder().string() << "\n";
+}
+
+void Import(const Arguments& args, std::ostream& out) {
+  if (args.empty()) throw UsageError("usage: quorix-device import PATH... (.ics and .vcf files, or folders of them)");
+  ImportFiles(args, out);
 }
 
 // ---- registry -----------------------------------------------------------------
@@ -270,7 +276,7 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {nullptr, "create", Create},        {nullptr, "load", Load},          {"reg", "get", RegGet},
+    {nullptr, "create", Create},        {nullptr, "load", Load},          {nullptr, "import", Import},          {"reg", "get", RegGet},
     {"reg", "set", RegSet},             {"reg", "delete", RegDelete},     {"reg", "export", RegExport},
     {"reg", "import", RegImport},       {"db", "list", DbList},           {"db", "create", DbCreate},
     {"db", "delete", DbDelete},         {"db", "add", DbAdd},             {"db", "dump", DbDump},
@@ -305,6 +311,13 @@ The device folder is DIR, else $QUORIX_DEVICE, else $XDG_DATA_HOME/quorix/device
 Device
   create                          make the device: folders, registry, the four PIM databases
   load FILE|-                     add everything a JSON device description holds (see below)
+  import PATH...                  iCalendar (.ics) and vCard (.vcf) files, or folders of them read
+                                  recursively: events become appointments (repeating ones with
+                                  their deleted and changed occurrences), to-dos tasks, cards
+                                  contacts, categories their categories. A second import of the
+                                  same items updates them (found by UID). One transaction per
+                                  file; a report lists what was imported, skipped or changed.
+                                  Fails when nothing could be imported.
 
 Registry (KEY is HKEY_LOCAL_MACHINE\... or HKEY_CURRENT_USER\..., also HKLM\... and HKCU\...;
 NAME "@" is the key's default value)

@@ -1,9 +1,13 @@
 // Platform calls of quorix-device, with failures turned into ToolErrors.
 #include "device_access.h"
 
+#include <sqlite3.h>
+
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "platform/device_folder.h"
 #include "platform/device_paths.h"
 #include "platform/files.h"
 #include "platform/heap.h"
@@ -184,10 +188,34 @@ CEOID OpenedDatabase::Add(std::span<CEPROPVAL> values) {
   return record;
 }
 
+CEOID OpenedDatabase::Write(CEOID record, std::span<CEPROPVAL> values) {
+  const CEOID written = CeWriteRecordProps(handle_, record, static_cast<WORD>(values.size()), values.data());
+  if (written) return written;
+  if (GetLastError() == ERROR_DATABASE_FULL) return 0;
+  ThrowPlatformError("writing a record of '" + name_ + "'", GetLastError());
+}
+
+void OpenedDatabase::Delete(CEOID record) {
+  if (!CeDeleteRecord(handle_, record)) ThrowPlatformError("deleting a record of '" + name_ + "'", GetLastError());
+}
+
 CEOID OpenedDatabase::ReadNext(ReadBuffer& buffer, WORD& count) {
   CEOID record = CeReadRecordProps(handle_, CEDB_ALLOWREALLOC, &count, nullptr, &buffer.data, &buffer.size);
   if (!record && GetLastError() != ERROR_NO_MORE_ITEMS) ThrowPlatformError("reading '" + name_ + "'", GetLastError());
   return record;
+}
+
+void CheckpointDeviceStores() {
+  for (const char* name : {"objectstore.db", "registry.db"}) {
+    const std::filesystem::path file = DeviceFolder() / name;
+    if (!std::filesystem::exists(file)) continue;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+      sqlite3_busy_timeout(db, 2000);
+      sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+  }
 }
 
 void CreateDeviceFolders(WideStringView folder) {

@@ -78,6 +78,11 @@ class OpenedDatabase {
 
   CEOID oid() const { return oid_; }
   CEOID Add(std::span<CEPROPVAL> values);
+  // Adds a record (record 0) or replaces and adds properties of one (values
+  // flagged CEDB_PROPDELETE remove theirs). 0 when the database is full
+  // (65,535 records); any other failure throws.
+  CEOID Write(CEOID record, std::span<CEPROPVAL> values);
+  void Delete(CEOID record);
   // Calls visit(record id, values) for every record, in store order.
   template <class Visit>
   void ForEachRecord(Visit&& visit);
@@ -104,6 +109,11 @@ void OpenedDatabase::ForEachRecord(Visit&& visit) {
     visit(record, std::span<const CEPROPVAL>(reinterpret_cast<const CEPROPVAL*>(buffer.data), count));
   }
 }
+
+// Folds the object store's and the registry's write-ahead logs back into their
+// databases and empties them, so that a tool leaves no large log behind. Best
+// effort: a database another program is reading keeps its log.
+void CheckpointDeviceStores();
 
 // ---- files ------------------------------------------------------------------
 // Makes the folder and every missing folder above it.

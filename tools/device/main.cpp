@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands.h"
+#include "device_access.h"
 #include "property_json.h"
 #include "tool_error.h"
 
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
     std::cout << HelpText();
     return 0;
   }
+  // The store's write-ahead log is folded back whatever the command did.
+  struct Checkpoint {
+    ~Checkpoint() { CheckpointDeviceStores(); }
+  } checkpoint;
   try {
     RunCommand(args, std::cout);
     return 0;

@@ -1,0 +1,142 @@
+// Turning libical's zones into the device's yearly zone rules, and moving times
+// between wall clocks and UTC.
+#include "calendar_zone.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "tools/blobs/civil_date.h"
+
+namespace quorix::device_tool {
+namespace {
+
+constexpr std::int64_t SecondsPerDay = 86400;
+constexpr std::int64_t SecondsFrom1601To1970 = 11644473600;
+constexpr std::uint64_t FileTimeUnitsPerSecond = 10'000'000;
+
+int OffsetAt(icaltimezone* zone, std::int64_t utcSeconds, int* daylight) {
+  icaltimetype utc = icaltime_from_timet_with_zone(static_cast<time_t>(utcSeconds), 0, icaltimezone_get_utc_timezone());
+  int isDaylight = 0;
+  const int offset = icaltimezone_get_utc_offset_of_utc_time(zone, &utc, &isDaylight);
+  if (daylight) *daylight = isDaylight;
+  return offset;
+}
+
+struct Change {
+  std::int64_t at;  // the first UTC second of the new offset
+  int before;
+  int after;
+  bool toDaylight;
+};
+
+// A change of offset in the yearly form: the old offset's wall clock at the change.
+SYSTEMTIME RuleOf(const Change& change) {
+  const std::int64_t local = change.at + change.before;
+  const std::int64_t days = local >= 0 ? local / SecondsPerDay : (local - SecondsPerDay + 1) / SecondsPerDay;
+  const std::int64_t second = local - days * SecondsPerDay;
+  const blobs::CivilDate date = blobs::CivilFromDays(days);
+  SYSTEMTIME rule{};
+  rule.wMonth = static_cast<WORD>(date.month);
+  rule.wDayOfWeek = static_cast<WORD>(((days % 7) + 7 + 4) % 7);  // 1970-01-01 was a Thursday
+  const unsigned week = (date.day - 1) / 7 + 1;
+  rule.wDay = static_cast<WORD>(date.day + 7 > blobs::DaysInMonth(date.year, date.month) ? 5 : week);
+  rule.wHour = static_cast<WORD>(second / 3600);
+  rule.wMinute = static_cast<WORD>(second / 60 % 60);
+  return rule;
+}
+
+}  // namespace
+
+TIME_ZONE_INFORMATION ZoneInformationOf(icaltimezone* zone, int year, std::int64_t utcSeconds) {
+  TIME_ZONE_INFORMATION information{};
+  const std::int64_t first = blobs::DaysFromCivil(year, 1, 1) * SecondsPerDay;
+  const std::int64_t last = blobs::DaysFromCivil(year + 1, 1, 1) * SecondsPerDay;
+  std::vector<Change> changes;
+  int previous = OffsetAt(zone, first, nullptr);
+  // Daily samples find the day of each change; a search narrows it to the second.
+  for (std::int64_t day = first + SecondsPerDay; day <= last && changes.size() < 4; day += SecondsPerDay) {
+    const int offset = OffsetAt(zone, day, nullptr);
+    if (offset == previous) continue;
+    std::int64_t low = day - SecondsPerDay, high = day;  // offset(low) == previous, offset(high) != previous
+    while (high - low > 1) {
+      const std::int64_t middle = low + (high - low) / 2;
+      (OffsetAt(zone, middle, nullptr) == previous ? low : high) = middle;
+    }
+    int daylight = 0;
+    const int after = OffsetAt(zone, high, &daylight);
+    changes.push_back({high, previous, after, daylight != 0 || after > previous});
+    previous = offset;
+  }
+  if (changes.size() == 2 && changes[0].toDaylight != changes[1].toDaylight) {
+    const Change& toDaylight = changes[0].toDaylight ? changes[0] : changes[1];
+    const Change& toStandard = changes[0].toDaylight ? changes[1] : changes[0];
+    information.Bias = -toDaylight.before / 60;
+    information.DaylightBias = -(toDaylight.after - toDaylight.before) / 60;
+    information.DaylightDate = RuleOf(toDaylight);
+    information.StandardDate = RuleOf(toStandard);
+    return information;
+  }
+  information.Bias = -OffsetAt(zone, utcSeconds, nullptr) / 60;
+  return information;
+}
+
+TIME_ZONE_INFORMATION DeviceZoneInformation() {
+  TIME_ZONE_INFORMATION information{};
+  if (GetTimeZoneInformation(&information) == TIME_ZONE_ID_INVALID) information = TIME_ZONE_INFORMATION{};
+  return information;
+}
+
+icaltimezone* FindZone(icalcomponent* calendar, const std::string& tzid) {
+  if (tzid.empty()) return nullptr;
+  if (icaltimezone* own = icalcomponent_get_timezone(calendar, tzid.c_str())) return own;
+  if (icaltimezone* builtin = icaltimezone_get_builtin_timezone(tzid.c_str())) return builtin;
+  // Exports of some programs put a path before the zone name ("/mozilla.org/.../Europe/Berlin").
+  for (std::size_t slash = tzid.find('/'); slash != std::string::npos; slash = tzid.find('/', slash + 1)) {
+    if (icaltimezone* named = icaltimezone_get_builtin_timezone(tzid.c_str() + slash + 1)) return named;
+  }
+  return nullptr;
+}
+
+std::uint64_t FileTimeOfSeconds(std::int64_t utcSeconds) {
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(0, utcSeconds + SecondsFrom1601To1970)) * FileTimeUnitsPerSecond;
+}
+
+std::uint64_t FileTimeOfMinutes(DWORD minutes) { return std::uint64_t{minutes} * 60 * FileTimeUnitsPerSecond; }
+
+std::uint64_t DeviceLocalMinutesToUtcFileTime(DWORD localMinutes) {
+  const std::uint64_t local = FileTimeOfMinutes(localMinutes);
+  FILETIME in{static_cast<DWORD>(local), static_cast<DWORD>(local >> 32)};
+  FILETIME out{};
+  if (!LocalFileTimeToFileTime(&in, &out)) return local;
+  return (std::uint64_t{out.dwHighDateTime} << 32) | out.dwLowDateTime;
+}
+
+std::optional<DWORD> OwnWallMinutes(const icaltimetype& time) {
+  const auto midnight = blobs::MidnightMinutes({time.year, static_cast<unsigned>(time.month), static_cast<unsigned>(time.day)});
+  if (!midnight) return std::nullopt;
+  if (time.is_date) return *midnight;
+  return *midnight + static_cast<DWORD>(time.hour * 60 + time.minute);
+}
+
+std::int64_t UtcSeconds(const icaltimetype& time, icaltimezone* zone) {
+  if (icaltime_is_utc(time)) return static_cast<std::int64_t>(icaltime_as_timet(time));
+  if (zone) return static_cast<std::int64_t>(icaltime_as_timet_with_zone(time, zone));
+  const std::optional<DWORD> wall = OwnWallMinutes(time);
+  if (!wall) return 0;
+  const std::uint64_t utc = DeviceLocalMinutesToUtcFileTime(*wall);
+  return static_cast<std::int64_t>(utc / FileTimeUnitsPerSecond) - SecondsFrom1601To1970 + time.second;
+}
+
+DWORD WallMinutes(std::int64_t utcSeconds, icaltimezone* zone) {
+  if (zone) {
+    const icaltimetype local = icaltime_from_timet_with_zone(static_cast<time_t>(utcSeconds), 0, zone);
+    return OwnWallMinutes(local).value_or(0);
+  }
+  const std::uint64_t utc = FileTimeOfSeconds(utcSeconds);
+  FILETIME in{static_cast<DWORD>(utc), static_cast<DWORD>(utc >> 32)};
+  FILETIME out{};
+  if (!FileTimeToLocalFileTime(&in, &out)) out = in;
+  return static_cast<DWORD>(((std::uint64_t{out.dwHighDateTime} << 32) | out.dwLowDateTime) / (60 * FileTimeUnitsPerSecond));
+}
+
+}  // namespace quorix::device_tool

@@ -1,0 +1,177 @@
+// Writing imported items into the object store, one file per transaction.
+#include "import_writer.h"
+
+#include <algorithm>
+
+#include "device_json.h"
+#include "find/records/property_ids.h"
+#include "platform/case_map.h"
+#include "platform/object_store.h"
+#include "property_json.h"
+#include "tool_error.h"
+
+namespace quorix::device_tool {
+namespace {
+
+WideString Folded(WideStringView name) {
+  WideString folded(name);
+  for (char16_t& unit : folded) unit = CharUpperUnit(unit);
+  return folded;
+}
+
+bool IsKeyOf(const std::string& stored, const std::string& key) {
+  return stored == key || (stored.size() > key.size() && stored.compare(0, key.size(), key) == 0 && stored[key.size()] == '#');
+}
+
+}  // namespace
+
+ImportWriter::ImportWriter() {
+  EnsureStandardDatabases();
+  OpenedDatabase categories(DatabaseName(PimKind::Categories), true);
+  categories.ForEachRecord([&](CEOID, std::span<const CEPROPVAL> values) {
+    WideString name;
+    int number = -1;
+    for (const CEPROPVAL& value : values) {
+      if (value.wFlags & CEDB_PROPNOTFOUND) continue;
+      if (value.propid == PropertyId::CategoryName && value.val.lpwstr) name = value.val.lpwstr;
+      if (value.propid == PropertyId::CategoryNumber) number = value.val.iVal;
+    }
+    if (number < 0 || name.empty()) return;
+    categoryNumbers_.emplace(Folded(name), number);
+    nextCategory_ = std::max(nextCategory_, number + 1);
+  });
+}
+
+ImportWriter::KeyIndex& ImportWriter::IndexOf(PimKind kind) {
+  auto found = indexes_.find(kind);
+  if (found != indexes_.end()) return found->second;
+  KeyIndex& index = indexes_[kind];
+  OpenedDatabase db(DatabaseName(kind), true);
+  db.ForEachRecord([&](CEOID record, std::span<const CEPROPVAL> values) {
+    Stored stored{record, {}};
+    std::string key;
+    for (const CEPROPVAL& value : values) {
+      stored.ids.push_back(value.propid);
+      if (value.propid == ImportPropertyId::Uid && !(value.wFlags & CEDB_PROPNOTFOUND) && value.val.lpwstr) {
+        key = WideToUtf8(value.val.lpwstr);
+      }
+    }
+    if (!key.empty()) index[key] = std::move(stored);
+  });
+  return index;
+}
+
+std::vector<int> ImportWriter::CategoryNumbers(const std::vector<std::string>& names, OpenedDatabase& categories) {
+  std::vector<int> numbers;
+  for (const std::string& name : names) {
+    const WideString wide = Utf8ToWide(name);
+    auto found = categoryNumbers_.find(Folded(wide));
+    if (found == categoryNumbers_.end()) {
+      if (nextCategory_ > 0x7FFF) throw ToolError("no category number is left for '" + name + "'");
+      PropertyList record;
+      record.AddString(PropertyId::CategoryName, wide);
+      record.AddInteger(PropertyId::CategoryNumber, nextCategory_);
+      if (!categories.Write(0, record.values())) throw ToolError("the categories database is full (65,535 records)");
+      found = categoryNumbers_.emplace(Folded(wide), nextCategory_++).first;
+    }
+    numbers.push_back(found->second);
+  }
+  return numbers;
+}
+
+FileOutcome ImportWriter::WriteFile(const ParsedFile& parsed, const std::function<void(int done)>& progress) {
+  FileOutcome outcome;
+  // What this file changes in memory is taken back with its transaction.
+  const auto savedIndexes = indexes_;
+  const auto savedCategories = categoryNumbers_;
+  const int savedNext = nextCategory_;
+  try {
+    for (const ImportedItem& item : parsed.items) IndexOf(item.kind);
+    if (!parsed.calendarKeys.empty()) IndexOf(PimKind::Appointments);
+    ObjectStoreBatch batch;
+    if (!batch.ok()) ThrowPlatformError("starting to write the object store", GetLastError());
+    OpenedDatabase categories(DatabaseName(PimKind::Categories));
+    std::map<PimKind, std::unique_ptr<OpenedDatabase>> databases;
+    std::map<PimKind, bool> full;
+    std::map<std::string, bool> written;
+    int done = 0;
+    for (const ImportedItem& item : parsed.items) {
+      if (progress) progress(++done);
+      if (full[item.kind]) {
+        outcome.refused.push_back({item.title, std::string("the ") + WideToUtf8(DatabaseName(item.kind)) + " is full (65,535 records)"});
+        continue;
+      }
+      auto& db = databases[item.kind];
+      if (!db) db = std::make_unique<OpenedDatabase>(DatabaseName(item.kind));
+      PropertyList properties;
+      for (const ImportedProperty& property : item.properties) {
+        switch (TypeFromPropertyId(property.id)) {
+          case CEVT_LPWSTR: properties.AddString(property.id, property.text); break;
+          case CEVT_BLOB: properties.AddBlob(property.id, property.bytes); break;
+          case CEVT_FILETIME: properties.AddFileTime(property.id, property.number); break;
+          default: properties.AddInteger(property.id, static_cast<std::int64_t>(property.number)); break;
+        }
+      }
+      if (!item.categories.empty()) {
+        properties.AddBlob(PropertyId::Categories, BitSetBytes(CategoryNumbers(item.categories, categories)));
+      }
+      properties.AddString(ImportPropertyId::Uid, Utf8ToWide(item.uid));
+
+      KeyIndex& index = IndexOf(item.kind);
+      auto stored = index.find(item.uid);
+      std::vector<CEPROPVAL> values(properties.values().begin(), properties.values().end());
+      if (stored != index.end()) {
+        // Properties the item no longer has are removed from the record.
+        for (CEPROPID old : stored->second.ids) {
+          const bool kept = std::any_of(values.begin(), values.end(), [&](const CEPROPVAL& v) { return v.propid == old; });
+          if (!kept) {
+            CEPROPVAL remove{};
+            remove.propid = old;
+            remove.wFlags = CEDB_PROPDELETE;
+            values.push_back(remove);
+          }
+        }
+      }
+      const CEOID record = db->Write(stored != index.end() ? stored->second.record : 0, values);
+      if (!record) {
+        full[item.kind] = true;
+        outcome.refused.push_back({item.title, std::string("the ") + WideToUtf8(DatabaseName(item.kind)) + " is full (65,535 records)"});
+        continue;
+      }
+      Stored now{record, {}};
+      for (const CEPROPVAL& value : properties.values()) now.ids.push_back(value.propid);
+      ++(stored != index.end() ? outcome.updated : outcome.added)[item.kind];
+      index[item.uid] = std::move(now);
+      written[item.uid] = true;
+    }
+    RemoveStale(parsed, written, outcome);
+    if (!batch.Commit()) ThrowPlatformError("committing the items", GetLastError());
+  } catch (...) {
+    indexes_ = savedIndexes;
+    categoryNumbers_ = savedCategories;
+    nextCategory_ = savedNext;
+    throw;
+  }
+  return outcome;
+}
+
+void ImportWriter::RemoveStale(const ParsedFile& parsed, const std::map<std::string, bool>& written, FileOutcome& outcome) {
+  if (parsed.calendarKeys.empty()) return;
+  KeyIndex& index = IndexOf(PimKind::Appointments);
+  OpenedDatabase db(DatabaseName(PimKind::Appointments));
+  for (const std::string& key : parsed.calendarKeys) {
+    // A calendar object that gave nothing this time (unreadable now) keeps what it had.
+    if (std::none_of(written.begin(), written.end(), [&](const auto& entry) { return IsKeyOf(entry.first, key); })) continue;
+    for (auto at = index.lower_bound(key); at != index.end() && at->first.compare(0, key.size(), key) == 0;) {
+      if (IsKeyOf(at->first, key) && !written.count(at->first)) {
+        db.Delete(at->second.record);
+        ++outcome.removed;
+        at = index.erase(at);
+      } else {
+        ++at;
+      }
+    }
+  }
+}
+
+}  // namespace quorix::device_tool

@@ -1,0 +1,52 @@
+// Storing imported items in the device's databases: category names become
+// records of the categories database (new names get the next free number) and
+// each item's category bits; an item whose key an earlier import stored
+// replaces that record's properties (its object id stays); everything of one
+// file is written in one transaction, so a file that fails leaves nothing.
+//
+//   ImportWriter writer;
+//   FileOutcome outcome = writer.WriteFile(parsed, [](int done, int total) {...});
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "device_access.h"
+#include "import_items.h"
+
+namespace quorix::device_tool {
+
+struct FileOutcome {
+  std::map<PimKind, int> added;
+  std::map<PimKind, int> updated;
+  int removed = 0;                       // earlier occurrences of a series that the file no longer gives
+  std::vector<ImportMessage> refused;    // items the store did not take (a full database)
+};
+
+class ImportWriter {
+ public:
+  ImportWriter();
+
+  // Writes the items of one file; the progress callback hears each item done.
+  // Throws ToolError when the store fails; nothing of the file is kept then.
+  FileOutcome WriteFile(const ParsedFile& parsed, const std::function<void(int done)>& progress);
+
+ private:
+  struct Stored {
+    CEOID record = 0;
+    std::vector<CEPROPID> ids;
+  };
+  using KeyIndex = std::map<std::string, Stored>;
+
+  KeyIndex& IndexOf(PimKind kind);
+  std::vector<int> CategoryNumbers(const std::vector<std::string>& names, OpenedDatabase& categories);
+  void RemoveStale(const ParsedFile& parsed, const std::map<std::string, bool>& written, FileOutcome& outcome);
+
+  std::map<PimKind, KeyIndex> indexes_;
+  std::map<WideString, int> categoryNumbers_;  // by name in upper case
+  int nextCategory_ = 0;
+};
+
+}  // namespace quorix::device_tool

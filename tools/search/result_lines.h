@@ -1,0 +1,23 @@
+// A find result as quorix-search prints it: the row's texts as the results list
+// shows them (kind label, description, detail) and its date in the device's
+// short date and time formats; as tab-separated text or as one JSON object.
+#pragma once
+
+#include <string>
+
+#include "find/records/find_result.h"
+
+namespace quorix::search_tool {
+
+// The result's date in the user's formats: date and time, the date alone for
+// all-day appointments and tasks, nothing for a result without a date.
+std::string DateText(const FindResult& result);
+
+// label TAB description TAB detail TAB date
+std::string TextLine(const FindResult& result);
+
+// {"kind", "label", "description", "detail", "date", "dateValue", and "oid" for a
+// record or "path" for a note}
+std::string JsonLine(const FindResult& result);
+
+}  // namespace quorix::search_tool

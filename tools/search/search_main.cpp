@@ -1,0 +1,68 @@
+// quorix-search: the find tool's search from the command line. Parses the
+// options, runs one find with the real engine on the device and prints the hits.
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/device_folder.h"
+#include "platform/kernel.h"
+#include "platform/resources.h"
+#include "result_lines.h"
+#include "search_options.h"
+#include "search_run.h"
+
+namespace {
+
+constexpr int ExitHits = 0;
+constexpr int ExitNoHits = 1;
+constexpr int ExitError = 2;
+
+int Fail(const std::string& message) {
+  std::cerr << "quorix-search: " << message << "\n";
+  return ExitError;
+}
+
+// Frees the resource library on every path.
+struct Library {
+  HINSTANCE handle = LoadLibraryW(u"quorixres");
+  ~Library() {
+    if (handle) FreeLibrary(handle);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace quorix::search_tool;
+  std::string error;
+  const std::optional<SearchOptions> options = ParseSearchOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!options) return Fail(error + "\n" + SearchUsage());
+  if (options->help) {
+    std::cout << SearchUsage();
+    return ExitHits;
+  }
+  if (!options->device.empty()) ::setenv("QUORIX_DEVICE", options->device.c_str(), 1);
+  const std::filesystem::path store = quorix::DeviceFolder() / "objectstore.db";
+  std::error_code ignored;
+  if (!std::filesystem::exists(store, ignored)) {
+    return Fail("no device in " + quorix::DeviceFolder().string() + " (make one with quorix-device create or import)");
+  }
+  const Library resources;
+  if (!resources.handle) return Fail("the resource library quorixres was not found beside the program");
+
+  std::vector<std::unique_ptr<FindResult>> results;
+  const SearchStatus status = RunSearch(
+      *options,
+      [&](UINT id) {
+        const auto* text = reinterpret_cast<LPCWSTR>(LoadStringW(resources.handle, id, nullptr, 0));
+        return WideString(WideView(text));
+      },
+      results);
+  if (status == SearchStatus::StartFailed) return Fail("the search engine could not be started");
+  if (status == SearchStatus::TimedOut) return Fail("the search did not finish");
+  for (const auto& result : results) std::cout << (options->json ? JsonLine(*result) : TextLine(*result)) << "\n";
+  std::cout.flush();
+  return results.empty() ? ExitNoHits : ExitHits;
+}

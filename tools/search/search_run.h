@@ -1,0 +1,23 @@
+// One find on a device with the find tool's real engine: the coordinator
+// thread and its four workers, started as the find dialog starts them, with the
+// scope, search type and match case of the options, and their results taken in
+// the order the workers post them, as the results list would insert them.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "find/engine/search_coordinator.h"
+#include "find/records/find_result.h"
+#include "search_options.h"
+
+namespace quorix::search_tool {
+
+enum class SearchStatus { Completed, StartFailed, TimedOut };
+
+// Runs the find; the kind labels come from loadString. The find options of the
+// process (search type, match case) are set from options first.
+SearchStatus RunSearch(const SearchOptions& options, StringLoader loadString,
+                       std::vector<std::unique_ptr<FindResult>>& results);
+
+}  // namespace quorix::search_tool
