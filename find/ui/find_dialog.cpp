@@ -11,6 +11,7 @@
 #include "find/ui/find_buttons.h"
 #include "find/ui/find_dialog_layout.h"
 #include "find/ui/find_dialog_messages.h"
+#include "find/ui/history_list.h"
 #include "find/ui/placeholder.h"
 #include "find/ui/result_drawing.h"
 #include "find/ui/results_list.h"
@@ -185,6 +186,8 @@ void FindDialog::OnDestroy() {
   if (font_) DeleteObject(font_);
   font_ = nullptr;
   if (list_) ClearResults(list_);
+  // Hits posted but not yet handled are the dialog's too.
+  FreeQueuedFindResults(dialog_);
 }
 
 void FindDialog::EnableInput(bool enable) {
@@ -204,9 +207,7 @@ void FindDialog::OnSearchTextCommand(WORD code) {
       break;
     case CBN_DROPDOWN: {
       WideString label = ControlText(Item(IDC_FIND_TEXT_LABEL), SearchTextSize);
-      SendMessageW(text, CB_RESETCONTENT, 0, 0);
-      for (const WideString& entry : GlobalFindOptions().history.Texts())
-        SendMessageW(text, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+      FillHistoryList(text, GlobalFindOptions().history);
       if (edit_) {
         SetWindowTextW(edit_, label.empty() ? Placeholder.data() : label.c_str());
         SendMessageW(edit_, EM_SETSEL, 0, -1);
@@ -258,6 +259,7 @@ void FindDialog::StartFind() {
   engine_->Find(text.c_str());
   SetCaption(StopCaptionString);
   GlobalFindOptions().AddText(text);
+  SaveGlobalFindOptions();
 }
 
 void FindDialog::OnFindButton() {
@@ -409,6 +411,12 @@ INT_PTR FindDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 }  // namespace
+
+void FreeQueuedFindResults(HWND window) {
+  MSG msg{};
+  while (PeekMessageW(&msg, window, WM_FIND_RESULT, WM_FIND_RESULT, PM_REMOVE))
+    delete reinterpret_cast<FindResult*>(msg.lParam);
+}
 
 HWND CreateFindDialog(HINSTANCE resources, HWND owner, SearchCoordinator* engine) {
   if (!engine) return nullptr;
