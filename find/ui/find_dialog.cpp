@@ -59,6 +59,8 @@ void Show(HWND control, bool visible) { ShowWindow(control, visible ? SW_SHOW : 
 // The replaced window procedures: one dialog per process, so one of each.
 WNDPROC previousEditProcedure = nullptr;
 WNDPROC previousListProcedure = nullptr;
+// True while a tap into the placeholder empties the field.
+bool emptyingPlaceholder = false;
 
 void WritePlaceholder(HWND edit) {
   SetWindowTextW(edit, Placeholder.data());
@@ -76,7 +78,11 @@ LRESULT EditFieldProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam
       WritePlaceholder(edit);
       return 0;
     }
+    // Emptying the field tells the dialog of an edit; that empty text is the
+    // tap's own and must not bring the placeholder straight back.
+    emptyingPlaceholder = true;
     SetWindowTextW(edit, u"");
+    emptyingPlaceholder = false;
   }
   return CallWindowProcW(previousEditProcedure, edit, message, wParam, lParam);
 }
@@ -217,6 +223,7 @@ void FindDialog::OnSearchTextCommand(WORD code) {
     case CBN_EDITCHANGE: {
       WideString typed = ControlText(text, SearchTextSize);
       if (typed.empty()) {
+        if (emptyingPlaceholder) break;
         SetWindowTextW(text, Placeholder.data());
         if (edit_) SendMessageW(edit_, EM_SETSEL, 0, -1);
       } else if (!IsPlaceholder(typed)) {
@@ -414,8 +421,14 @@ INT_PTR FindDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 
 void FreeQueuedFindResults(HWND window) {
   MSG msg{};
-  while (PeekMessageW(&msg, window, WM_FIND_RESULT, WM_FIND_RESULT, PM_REMOVE))
+  while (PeekMessageW(&msg, window, WM_FIND_RESULT, WM_FIND_RESULT, PM_REMOVE)) {
+    // A pending quit passes every filter: it goes back for the message loop.
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
     delete reinterpret_cast<FindResult*>(msg.lParam);
+  }
 }
 
 HWND CreateFindDialog(HINSTANCE resources, HWND owner, SearchCoordinator* engine) {

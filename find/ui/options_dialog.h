@@ -5,7 +5,7 @@
 // There is no cancel: done is the only way out, and it saves.
 #pragma once
 
-#include "platform/types.h"
+#include "platform/dialogs.h"
 
 // Control ids of template 625.
 constexpr int IDC_OPTIONS_CLEAR_HISTORY = 1004;
