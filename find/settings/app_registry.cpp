@@ -22,20 +22,22 @@ void RegistryKey::Close() {
 
 namespace {
 
-RegistryKey OpenKey(HKEY parent, const WideString& name) {
+RegistryKey OpenKey(HKEY parent, LPCWSTR name) {
   HKEY key = nullptr;
-  return RegistryKey(RegOpenKeyExW(parent, name.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS ? key : nullptr);
+  return RegistryKey(RegOpenKeyExW(parent, name, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS ? key : nullptr);
 }
 
-RegistryKey CreateKey(HKEY parent, const WideString& name) {
+RegistryKey CreateKey(HKEY parent, LPCWSTR name) {
   HKEY key = nullptr;
   DWORD disposition = 0;
   const LONG made =
-      RegCreateKeyExW(parent, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition);
+      RegCreateKeyExW(parent, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition);
   return RegistryKey(made == ERROR_SUCCESS ? key : nullptr);
 }
 
-const WideString SoftwareKey = u"software";
+// A constant, not a WideString: the options are loaded during static
+// initialisation, when another file's objects may not be built yet.
+constexpr LPCWSTR SoftwareKey = u"software";
 
 }  // namespace
 
@@ -44,15 +46,15 @@ RegistryKey AppRegistry::OpenProductKey() const {
   if (!OpenKey(HKEY_LOCAL_MACHINE, SoftwareKey) && !CreateKey(HKEY_LOCAL_MACHINE, SoftwareKey)) return {};
   RegistryKey software = OpenKey(HKEY_LOCAL_MACHINE, SoftwareKey);
   if (!software) return {};
-  RegistryKey company = CreateKey(software.Get(), company_);
+  RegistryKey company = CreateKey(software.Get(), company_.c_str());
   if (!company) return {};
-  return CreateKey(company.Get(), product_);
+  return CreateKey(company.Get(), product_.c_str());
 }
 
 RegistryKey AppRegistry::OpenSection(WideStringView section) const {
   RegistryKey product = OpenProductKey();
   if (section.empty() || !product) return product;
-  return CreateKey(product.Get(), WideString(section));
+  return CreateKey(product.Get(), WideString(section).c_str());
 }
 
 bool AppRegistry::DeleteSection(WideStringView section) const {
