@@ -51,16 +51,18 @@ class Coordinator {
         context_.control->scope = static_cast<SearchScope>(msg.wParam);
         return true;
       case WM_ENGINE_STOP:
-        OnStop();
+        if (!IsEngineShuttingDown()) OnStop();
         return true;
       case WM_ENGINE_RESET_LEVELS:
         ResetAllLevels();
         return true;
       case WM_WORKER_PREPARED:
-        if (IsWorkerIndex(msg.wParam)) OnPrepared(static_cast<int>(msg.wParam));
+        if (IsWorkerIndex(msg.wParam) && !AnswerDuringShutdown(static_cast<int>(msg.wParam)))
+          OnPrepared(static_cast<int>(msg.wParam));
         return true;
       case WM_WORKER_FOUND:
-        if (IsWorkerIndex(msg.wParam)) OnFound(static_cast<int>(msg.wParam));
+        if (IsWorkerIndex(msg.wParam) && !AnswerDuringShutdown(static_cast<int>(msg.wParam)))
+          OnFound(static_cast<int>(msg.wParam));
         return true;
       default:
         return true;
@@ -192,6 +194,14 @@ class Coordinator {
   void OnPrepared(int index) {
     workers_[index].queue.CompleteOldestInFlight();
     ContinueAfterAnswer(index);
+  }
+
+  // While the program closes, answers only release their requests: nothing is
+  // posted on, and the dialog hears of no completion.
+  bool AnswerDuringShutdown(int index) {
+    if (!IsEngineShuttingDown()) return false;
+    workers_[index].queue.CompleteOldestInFlight();
+    return true;
   }
 
   // The worker is free again: it gets its next request, or, out of the scope

@@ -390,6 +390,8 @@ TEST_F(CoordinatorTest, ShutdownEndsALongScanOrTheStartUpWalkAtOnce) {
     } else {
       EXPECT_EQ(Count(events, EventKind::Received), 1) << Dump(events);
     }
+    // Answers that come in while the program closes tell the dialog nothing.
+    EXPECT_EQ(Count(events, EventKind::Dialog), 0) << Dump(events);
     // The next engine starts without a stop.
     EXPECT_FALSE(IsSearchCancelled());
   }
