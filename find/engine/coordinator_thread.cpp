@@ -51,13 +51,18 @@ class Coordinator {
         context_.control->scope = static_cast<SearchScope>(msg.wParam);
         return true;
       case WM_ENGINE_STOP:
-        OnStop();
+        if (!IsEngineShuttingDown()) OnStop();
+        return true;
+      case WM_ENGINE_RESET_LEVELS:
+        ResetAllLevels();
         return true;
       case WM_WORKER_PREPARED:
-        if (IsWorkerIndex(msg.wParam)) OnPrepared(static_cast<int>(msg.wParam));
+        if (IsWorkerIndex(msg.wParam) && !AnswerDuringShutdown(static_cast<int>(msg.wParam)))
+          OnPrepared(static_cast<int>(msg.wParam));
         return true;
       case WM_WORKER_FOUND:
-        if (IsWorkerIndex(msg.wParam)) OnFound(static_cast<int>(msg.wParam));
+        if (IsWorkerIndex(msg.wParam) && !AnswerDuringShutdown(static_cast<int>(msg.wParam)))
+          OnFound(static_cast<int>(msg.wParam));
         return true;
       default:
         return true;
@@ -79,6 +84,8 @@ class Coordinator {
     workersStarted_ = true;
     for (int index = 0; index < WorkerCount; ++index) FillContext(index);
     for (int index = 0; index < WorkerCount; ++index) {
+      // A program closed during start-up starts no further worker.
+      if (IsEngineShuttingDown()) return false;
       Worker& worker = workers_[index];
       if (!StartThread(worker.slot.control, context_.workers[index].procedure, &worker.context,
                        ThreadVariant::Worker)) {
@@ -114,6 +121,8 @@ class Coordinator {
   // what it has queued and forgets its levels. A find goes to the selected
   // workers only and leaves the others alone.
   void OnRequest(UINT workerMessage, std::unique_ptr<WCHAR[]> text) {
+    // Requests still on their way when the program closes are not served.
+    if (IsEngineShuttingDown()) return;
     SetSearchCancelled(false);
     const WideStringView view = WideView(text.get());
     bool anySelected = false;
@@ -173,8 +182,31 @@ class Coordinator {
     PostToDialog(WM_FIND_COMPLETE);
   }
 
+  // The levels built so far were built under options that have changed: every
+  // worker forgets them once it has answered what it is serving. Requests that
+  // wait are kept; they reach the worker after the reset.
+  void ResetAllLevels() {
+    for (Worker& worker : workers_) {
+      if (worker.slot.control.IsRunning()) PostThreadMessageW(worker.slot.control.threadId, WM_WORKER_RESET, 0, 0);
+    }
+  }
+
   void OnPrepared(int index) {
     workers_[index].queue.CompleteOldestInFlight();
+    ContinueAfterAnswer(index);
+  }
+
+  // While the program closes, answers only release their requests: nothing is
+  // posted on, and the dialog hears of no completion.
+  bool AnswerDuringShutdown(int index) {
+    if (!IsEngineShuttingDown()) return false;
+    workers_[index].queue.CompleteOldestInFlight();
+    return true;
+  }
+
+  // The worker is free again: it gets its next request, or, out of the scope
+  // or after a stop, forgets what it had queued.
+  void ContinueAfterAnswer(int index) {
     if (Selected(index) && !IsSearchCancelled())
       PostNextRequest(index);
     else
@@ -183,8 +215,14 @@ class Coordinator {
   }
 
   void OnFound(int index) {
+    if (workers_[index].queue.CompleteOldestInFlight() == RequestQueue::Answered::SetAside) {
+      // The answer to a find this worker was serving when it left the scope.
+      // That find no longer holds anything up, and what was queued since (a
+      // new find among it) is still owed.
+      ContinueAfterAnswer(index);
+      return;
+    }
     // Whatever was typed during the find is dropped unposted.
-    workers_[index].queue.CompleteOldestInFlight();
     workers_[index].queue.Clear();
     PostCompleteIfAllAnswered();
   }

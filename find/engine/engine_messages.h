@@ -24,6 +24,8 @@ constexpr UINT WM_ENGINE_PREPARE = 2424;    // wParam: text
 constexpr UINT WM_ENGINE_SET_SCOPE = 2425;  // wParam: SearchScope mask
 constexpr UINT WM_ENGINE_FIND = 2426;       // wParam: text
 constexpr UINT WM_ENGINE_STOP = 2427;
+// The search options have changed: every worker drops its levels.
+constexpr UINT WM_ENGINE_RESET_LEVELS = 2430;
 
 // Coordinator to worker. lParam points at the text of the coordinator's
 // SearchRequest, which stays valid until the worker has answered.

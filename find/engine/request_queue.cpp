@@ -30,15 +30,17 @@ SearchRequest* RequestQueue::TakeNextToPost() {
   return &*waiting;
 }
 
-void RequestQueue::CompleteOldestInFlight() {
+RequestQueue::Answered RequestQueue::CompleteOldestInFlight() {
   // Whatever was set aside was posted before anything still queued.
   if (!setAside_.empty()) {
     setAside_.pop_front();
-    return;
+    return Answered::SetAside;
   }
   auto inFlight = std::find_if(requests_.begin(), requests_.end(),
                                [](const SearchRequest& request) { return request.posted && !request.complete; });
-  if (inFlight != requests_.end()) inFlight->complete = true;
+  if (inFlight == requests_.end()) return Answered::Nothing;
+  inFlight->complete = true;
+  return Answered::Queued;
 }
 
 void RequestQueue::Clear() {

@@ -41,9 +41,16 @@ class RequestQueue {
   // flight. It is marked posted. Null when nothing may be posted.
   SearchRequest* TakeNextToPost();
 
+  // Which request a reply answered.
+  enum class Answered {
+    Queued,    // a request of the queue, now complete
+    SetAside,  // a request removed from the queue while in flight, now released
+    Nothing,   // no request was in flight
+  };
   // A reply has come: the oldest request in flight is complete (released at
-  // once if it had been set aside).
-  void CompleteOldestInFlight();
+  // once if it had been set aside). The queue itself is untouched by the
+  // answer to a request set aside: what waits there is still owed.
+  Answered CompleteOldestInFlight();
 
   // Removes every request; those in flight are set aside until their replies.
   void Clear();

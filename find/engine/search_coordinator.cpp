@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "find/engine/coordinator_thread.h"
+#include "find/engine/search_cancelled.h"
 #include "platform/kernel.h"
 
 bool SearchCoordinator::Start(EngineSetup setup) {
@@ -42,6 +43,10 @@ void SearchCoordinator::Stop() {
   if (control_) PostThreadMessageW(control_->threadId, WM_ENGINE_STOP, 0, 0);
 }
 
+void SearchCoordinator::ResetLevels() {
+  if (control_) PostThreadMessageW(control_->threadId, WM_ENGINE_RESET_LEVELS, 0, 0);
+}
+
 void SearchCoordinator::PostText(UINT message, LPCWSTR text) {
   if (!control_) return;
   const std::size_t length = WideLength(text);
@@ -54,7 +59,9 @@ void SearchCoordinator::PostText(UINT message, LPCWSTR text) {
 
 void SearchCoordinator::Shutdown() {
   if (!control_) return;
+  BeginEngineShutdown();
   StopThread(*control_);
+  EndEngineShutdown();
   control_.reset();
   context_.reset();  // closes the DisplayMutex
 }

@@ -81,9 +81,14 @@ class SearchCoordinator {
   void Prepare(LPCWSTR text);
   void Find(LPCWSTR text);
   void Stop();
+  // The search options have changed: the workers drop the levels they built
+  // under the old ones, so the next find scans afresh.
+  void ResetLevels();
 
-  // Ends the coordinator thread (which first ends its workers, each after the
-  // request it is serving) and releases the DisplayMutex and the records.
+  // Ends the coordinator thread (which first ends its workers) and releases the
+  // DisplayMutex and the records. SearchCancelled is set first, so a running
+  // scan, a find's hit posting or the start-up walk over the notes ends at its
+  // next item instead of holding the program up.
   void Shutdown();
 
  private:

@@ -14,6 +14,7 @@
 #include "find/shell/resource_strings.h"
 #include "find/shell/scope_word.h"
 #include "find/shell/single_instance.h"
+#include "find/ui/find_dialog.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/message_box.h"
@@ -36,6 +37,9 @@ struct FindApp {
     if (drawingResources) ReleaseDrawingResources();
     if (engine) engine->Shutdown();
     engine.reset();
+    // No worker posts any more: hits that reached the queue after the dialog
+    // was gone are freed here.
+    FreeQueuedFindResults(nullptr);
     if (mutex) CloseHandle(mutex);
     if (resourceLibrary) FreeLibrary(resourceLibrary);
     SetShellInstances(nullptr, nullptr);

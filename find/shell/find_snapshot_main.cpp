@@ -1,8 +1,10 @@
 // quorix-find-snapshot: runs the find tool on the headless screen as a person
 // would use it, taps into the search field, types a search text, taps Find,
 // waits until the search has ended, says on standard output what the search
-// brought and writes the screen to a PNG file. For a demo without a display and
-// for looking at the find tool's screen from a script.
+// brought and writes the screen to a PNG file. Without a text it taps the
+// search field's drop-down arrow instead and says what the field shows and what
+// its list offers (the texts searched for before). For a demo without a display
+// and for looking at the find tool's screen from a script.
 //
 // With --open it then taps the first hit, writes the screen with the item's
 // viewer open instead, prints what the viewer shows and closes it with its
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "find/records/find_result.h"
+#include "find/settings/find_options.h"
 #include "find/shell/find_app.h"
 #include "find/shell/main_window.h"
 #include "find/ui/find_dialog.h"
@@ -22,6 +25,9 @@
 #include "platform/display.h"
 #include "platform/kernel.h"
 #include "platform/windows.h"
+
+// The find options are loaded during static initialisation, as in QuorixFind.
+[[maybe_unused]] static const bool findOptionsLoaded = LoadGlobalFindOptions();
 
 namespace {
 
@@ -100,6 +106,25 @@ bool OpenFirstHit(HWND list, const std::string& file) {
   return viewerShot.open && viewerShot.saved;
 }
 
+// Drops the search field's list with a tap on its arrow (the right end of the
+// field) and says what the field shows and what the list offers.
+std::string DescribeSearchField(HWND field) {
+  const std::string shown = WideToUtf8(Caption(field));
+  RECT rect{};
+  GetWindowRect(field, &rect);
+  const LONG height = GetSystemMetrics(SM_CYVSCROLL);
+  quorix::SyntheticTap(POINT{rect.right - 3, rect.top + height / 2});
+  quorix::PumpMessagesUntilIdle();
+  std::string offered;
+  const auto count = SendMessageW(field, CB_GETCOUNT, 0, 0);
+  for (LRESULT index = 0; index < count; ++index) {
+    WCHAR entry[256] = {};
+    SendMessageW(field, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(entry));
+    offered += (index ? ", \"" : "\"") + WideToUtf8(entry) + "\"";
+  }
+  return "Search field: \"" + shown + "\"; its list: " + (count > 0 ? offered : std::string("empty"));
+}
+
 }  // namespace
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand) {
@@ -129,6 +154,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand) 
     searched = PumpUntilIdle(button, idle);
     std::printf("Searched for \"%s\": %s\n", WideToUtf8(text).c_str(),
                 searched ? DescribeResults(GetDlgItem(dialog, IDC_FIND_RESULTS)).c_str() : "no end within the guard");
+  } else if (dialog) {
+    std::printf("%s\n", DescribeSearchField(GetDlgItem(dialog, IDC_FIND_TEXT)).c_str());
   }
   bool saved = false;
   if (open) {

@@ -2,10 +2,12 @@
 #include "find/shell/main_window.h"
 
 #include "components/editor/quorix_editor.h"
+#include "find/settings/find_options.h"
 #include "find/shell/dpi_metrics.h"
 #include "find/shell/resource_strings.h"
 #include "find/shell/single_instance.h"
 #include "find/ui/find_dialog.h"
+#include "find/ui/options_dialog.h"
 #include "platform/controls.h"
 #include "platform/gdi.h"
 #include "platform/message_box.h"
@@ -55,7 +57,8 @@ void OnCreate(HWND window) {
 
 void OnDestroy() {
   MainWindowState& state = State();
-  // The find options are saved by the options store once it persists them.
+  // The options first: whatever happens to the components, the history stays.
+  SaveGlobalFindOptions();
   QuorixEditor_Destroy();
   if (state.findDialog && IsWindow(state.findDialog)) DestroyWindow(state.findDialog);
   state.findDialog = nullptr;
@@ -70,6 +73,13 @@ void OnActivate(WORD activation) {
     RememberInputPanelState();
   else
     SipShowIM((State().inputPanel.fdwFlags & SIPF_ON) ? SIPF_ON : SIPF_OFF);
+}
+
+// The options dialog always ends with done, which stores its choices: the
+// engine's levels, built under the old options, are dropped.
+void OnFindOptions(HWND window) {
+  RunOptionsDialog(ResourceInstance(), window);
+  if (State().engine) State().engine->ResetLevels();
 }
 
 void OnShowFindDialog(LPARAM lParam) {
@@ -115,8 +125,9 @@ LRESULT MainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return header && header->code == HDN_BEGINTRACKW ? 1 : 0;
     }
     case WM_COMMAND:
-      // The options dialog joins with the options store; other commands get default handling.
-      break;
+      if (LOWORD(wParam) != IDM_FIND_OPTIONS) break;
+      OnFindOptions(window);
+      return 0;
     case WM_SHOW_FIND_DIALOG:
       OnShowFindDialog(lParam);
       return 0;

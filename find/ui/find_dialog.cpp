@@ -11,6 +11,7 @@
 #include "find/ui/find_buttons.h"
 #include "find/ui/find_dialog_layout.h"
 #include "find/ui/find_dialog_messages.h"
+#include "find/ui/history_list.h"
 #include "find/ui/open_result.h"
 #include "find/ui/placeholder.h"
 #include "find/ui/result_drawing.h"
@@ -59,6 +60,8 @@ void Show(HWND control, bool visible) { ShowWindow(control, visible ? SW_SHOW : 
 // The replaced window procedures: one dialog per process, so one of each.
 WNDPROC previousEditProcedure = nullptr;
 WNDPROC previousListProcedure = nullptr;
+// True while a tap into the placeholder empties the field.
+bool emptyingPlaceholder = false;
 
 void WritePlaceholder(HWND edit) {
   SetWindowTextW(edit, Placeholder.data());
@@ -76,7 +79,11 @@ LRESULT EditFieldProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam
       WritePlaceholder(edit);
       return 0;
     }
+    // Emptying the field tells the dialog of an edit; that empty text is the
+    // tap's own and must not bring the placeholder straight back.
+    emptyingPlaceholder = true;
     SetWindowTextW(edit, u"");
+    emptyingPlaceholder = false;
   }
   return CallWindowProcW(previousEditProcedure, edit, message, wParam, lParam);
 }
@@ -186,6 +193,8 @@ void FindDialog::OnDestroy() {
   if (font_) DeleteObject(font_);
   font_ = nullptr;
   if (list_) ClearResults(list_);
+  // Hits posted but not yet handled are the dialog's too.
+  FreeQueuedFindResults(dialog_);
 }
 
 void FindDialog::EnableInput(bool enable) {
@@ -205,9 +214,7 @@ void FindDialog::OnSearchTextCommand(WORD code) {
       break;
     case CBN_DROPDOWN: {
       WideString label = ControlText(Item(IDC_FIND_TEXT_LABEL), SearchTextSize);
-      SendMessageW(text, CB_RESETCONTENT, 0, 0);
-      for (const WideString& entry : GlobalFindOptions().history.Texts())
-        SendMessageW(text, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+      FillHistoryList(text, GlobalFindOptions().history);
       if (edit_) {
         SetWindowTextW(edit_, label.empty() ? Placeholder.data() : label.c_str());
         SendMessageW(edit_, EM_SETSEL, 0, -1);
@@ -217,6 +224,7 @@ void FindDialog::OnSearchTextCommand(WORD code) {
     case CBN_EDITCHANGE: {
       WideString typed = ControlText(text, SearchTextSize);
       if (typed.empty()) {
+        if (emptyingPlaceholder) break;
         SetWindowTextW(text, Placeholder.data());
         if (edit_) SendMessageW(edit_, EM_SETSEL, 0, -1);
       } else if (!IsPlaceholder(typed)) {
@@ -259,6 +267,7 @@ void FindDialog::StartFind() {
   engine_->Find(text.c_str());
   SetCaption(StopCaptionString);
   GlobalFindOptions().AddText(text);
+  SaveGlobalFindOptions();
 }
 
 void FindDialog::OnFindButton() {
@@ -416,6 +425,18 @@ INT_PTR FindDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 }  // namespace
+
+void FreeQueuedFindResults(HWND window) {
+  MSG msg{};
+  while (PeekMessageW(&msg, window, WM_FIND_RESULT, WM_FIND_RESULT, PM_REMOVE)) {
+    // A pending quit passes every filter: it goes back for the message loop.
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    delete reinterpret_cast<FindResult*>(msg.lParam);
+  }
+}
 
 HWND CreateFindDialog(HINSTANCE resources, HWND owner, SearchCoordinator* engine) {
   if (!engine) return nullptr;

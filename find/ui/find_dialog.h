@@ -28,3 +28,9 @@ constexpr WORD FindDialogTemplate = 624;
 // Creates the dialog as a child of `owner`, starting `engine` for it; null when
 // the template cannot be made. The engine must outlive the dialog.
 HWND CreateFindDialog(HINSTANCE resources, HWND owner, SearchCoordinator* engine);
+
+// Frees the FindResults of WM_FIND_RESULT messages still queued on this thread
+// for `window` (null: for any window, also one already destroyed). The dialog
+// does it when it is destroyed; the program does it again once the engine has
+// ended, for hits that reached the queue while the dialog was going.
+void FreeQueuedFindResults(HWND window);

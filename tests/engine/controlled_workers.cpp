@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "find/engine/search_cancelled.h"
 #include "platform/kernel.h"
 
 namespace engine_test {
@@ -11,6 +12,9 @@ namespace {
 // The one set of workers the running test uses; a thread procedure takes no
 // other argument than its WorkerContext.
 std::atomic<ControlledWorkers*> g_current{nullptr};
+
+// How long a long scan runs when nobody stops it: far beyond any prompt stop.
+constexpr DWORD kLongScanMs = 20000;
 
 }  // namespace
 
@@ -34,6 +38,7 @@ DWORD ControlledWorkers::Run(WorkerContext& context) {
   const int index = context.index;
   log_.Add({EventKind::SetUp, index});
   if (holdSetUp_[index]) setUpGates_[index].Pass();
+  if (walkSetUp_[index]) RunUntilCancelled(index);
   if (failStart_[index]) return 1;
 
   MSG msg{};
@@ -57,6 +62,7 @@ void ControlledWorkers::Serve(WorkerContext& context, const MSG& msg) {
   const WideString text(WideView(reinterpret_cast<LPCWSTR>(msg.lParam)));
   log_.Add({EventKind::Received, index, msg.message, text});
   if (holdRequests_[index]) requestGates_[index].Pass();
+  if (scanRequests_[index]) RunUntilCancelled(index);
 
   // The coordinator keeps one request in flight per worker: nothing else may be
   // waiting in this queue yet.
@@ -70,6 +76,18 @@ void ControlledWorkers::Serve(WorkerContext& context, const MSG& msg) {
   // Logged once the answer is queued: whatever a test posts to the coordinator
   // after seeing this event reaches it after the answer.
   log_.Add({EventKind::Replied, index, msg.message, text, {}, pending});
+}
+
+void ControlledWorkers::RunUntilCancelled(int worker) {
+  const DWORD start = GetTickCount();
+  while (!IsSearchCancelled()) {
+    if (GetTickCount() - start > kLongScanMs) {
+      log_.Add({EventKind::Marker, worker, 0, u"ran out"});
+      return;
+    }
+    Sleep(1);
+  }
+  log_.Add({EventKind::Marker, worker, 0, u"cancelled"});
 }
 
 }  // namespace engine_test

@@ -24,6 +24,12 @@ class ControlledWorkers {
   // Set before the engine starts.
   void HoldSetUp(int worker) { holdSetUp_[worker] = true; }
   void FailStart(int worker) { failStart_[worker] = true; }
+  // The worker's set-up, or each request it takes, runs like a long scan (the
+  // notes walk, a record scan): it polls SearchCancelled and ends when that is
+  // set, logging a Marker "cancelled", or after a bound no prompt stop needs,
+  // logging a Marker "ran out".
+  void WalkUntilCancelled(int worker) { walkSetUp_[worker] = true; }
+  void ScanUntilCancelled(int worker) { scanRequests_[worker] = true; }
 
   // While held, each request a worker takes waits for one Release before it is answered.
   void HoldRequests(int worker, bool hold) { holdRequests_[worker] = hold; }
@@ -37,11 +43,14 @@ class ControlledWorkers {
   static DWORD Thread(LPVOID argument);
   DWORD Run(WorkerContext& context);
   void Serve(WorkerContext& context, const MSG& msg);
+  void RunUntilCancelled(int worker);
 
   EventLog& log_;
   std::array<std::atomic<bool>, WorkerCount> holdSetUp_{};
   std::array<std::atomic<bool>, WorkerCount> failStart_{};
   std::array<std::atomic<bool>, WorkerCount> holdRequests_{};
+  std::array<std::atomic<bool>, WorkerCount> walkSetUp_{};
+  std::array<std::atomic<bool>, WorkerCount> scanRequests_{};
   std::array<Gate, WorkerCount> setUpGates_;
   std::array<Gate, WorkerCount> requestGates_;
 };

@@ -304,6 +304,126 @@ TEST_F(CoordinatorTest, AWorkerLeftOutWhileBusyKeepsItsTextAndGetsOneRequestAtAT
   EXPECT_LT(reset, IndexOfReceived(events, ContactsWorker, u"abcd"));
 }
 
+// The answer to a find a worker was serving when it left the scope releases
+// that request only: a find queued for it since must still go out, and the
+// dialog hears of completion once that find is answered.
+TEST_F(CoordinatorTest, TheAnswerToAFindLeftBehindKeepsTheFindQueuedSince) {
+  StartAndWaitUntilReady();
+  engine.SetScope(SearchScopeContacts);
+  workers.HoldRequests(ContactsWorker, true);
+  engine.Find(u"ab");
+  ASSERT_TRUE(log.WaitFor(EventKind::Received, ContactsWorker));
+
+  // The contacts worker leaves the scope while it works on "ab", and comes back
+  // for a new find that has to wait for that answer.
+  engine.SetScope(SearchScopeTasks);
+  engine.Prepare(u"abc");
+  engine.SetScope(SearchScopeContacts | SearchScopeTasks);
+  engine.Find(u"abcd");
+  ASSERT_TRUE(log.WaitFor(EventKind::Replied, TasksWorker, WM_WORKER_FIND));
+
+  workers.HoldRequests(ContactsWorker, false);
+  workers.Release(ContactsWorker);
+  ASSERT_TRUE(log.WaitFor(EventKind::Dialog, -1, WM_FIND_COMPLETE));
+
+  const auto events = FinalEvents();
+  EXPECT_EQ(ReceivedTexts(events, ContactsWorker, WM_WORKER_FIND), (Texts16{u"ab", u"abcd"})) << Dump(events);
+  EXPECT_EQ(Completions(events), 1) << Dump(events);
+  // Complete only once the new find was answered.
+  int answered = -1;
+  for (int index = 0; index < static_cast<int>(events.size()); ++index) {
+    const EngineEvent& event = events[index];
+    if (event.kind == EventKind::Replied && event.worker == ContactsWorker && event.text == u"abcd") answered = index;
+  }
+  EXPECT_GE(answered, 0) << Dump(events);
+  EXPECT_GT(IndexOf(events, EventKind::Dialog, -1, WM_FIND_COMPLETE), answered) << Dump(events);
+}
+
+// Closing the program must not wait for a long scan or for the walk over the
+// notes at start-up: Shutdown sets SearchCancelled, and a request still on its
+// way to the coordinator does not lift it again.
+TEST_F(CoordinatorTest, ShutdownEndsALongScanOrTheStartUpWalkAtOnce) {
+  struct Case {
+    const char* what;
+    bool duringStartUp;
+    bool typedBehind;
+  };
+  const Case cases[] = {
+      {"a find scanning", false, false},
+      {"a find scanning with texts typed behind it", false, true},
+      {"the notes walk at start-up", true, false},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.what);
+    EventLog caseLog;
+    ControlledWorkers caseWorkers(caseLog);
+    SearchCoordinator caseEngine;
+    if (each.duringStartUp) caseWorkers.WalkUntilCancelled(NotesWorker);
+    caseWorkers.ScanUntilCancelled(ContactsWorker);
+    EngineSetup setup;
+    setup.dialog = std::make_unique<RecordingDialog>(caseLog);
+    setup.workers = caseWorkers.Table();
+    ASSERT_TRUE(caseEngine.Start(std::move(setup)));
+    if (each.duringStartUp) {
+      ASSERT_TRUE(caseLog.WaitFor(EventKind::SetUp, NotesWorker));
+    } else {
+      ASSERT_TRUE(caseLog.WaitFor(EventKind::Ready, TasksWorker));
+      caseEngine.SetScope(SearchScopeContacts);
+      caseEngine.Find(u"ab");
+      ASSERT_TRUE(caseLog.WaitFor(EventKind::Received, ContactsWorker));
+      if (each.typedBehind) {
+        caseEngine.Prepare(u"abc");
+        caseEngine.Find(u"abc");
+      }
+    }
+    caseEngine.Shutdown();
+
+    const auto events = caseLog.Events();
+    const int scanner = each.duringStartUp ? NotesWorker : ContactsWorker;
+    EXPECT_EQ(Count(events, EventKind::Marker, scanner), 1) << Dump(events);
+    const int marker = IndexOf(events, EventKind::Marker, scanner);
+    ASSERT_GE(marker, 0);
+    EXPECT_EQ(events[marker].text, u"cancelled") << Dump(events);
+    // No worker was started after the walk was cut short, and nothing more was served.
+    if (each.duringStartUp) {
+      EXPECT_EQ(Count(events, EventKind::SetUp, AppointmentsWorker), 0) << Dump(events);
+    } else {
+      EXPECT_EQ(Count(events, EventKind::Received), 1) << Dump(events);
+    }
+    // Answers that come in while the program closes tell the dialog nothing.
+    EXPECT_EQ(Count(events, EventKind::Dialog), 0) << Dump(events);
+    // The next engine starts without a stop.
+    EXPECT_FALSE(IsSearchCancelled());
+  }
+}
+
+// Changed options make every worker forget its levels once it has answered what
+// it serves; what waits for it is kept and follows the reset.
+TEST_F(CoordinatorTest, ResettingLevelsReachesEveryWorkerAfterItsCurrentRequest) {
+  StartAndWaitUntilReady();
+  engine.SetScope(SearchScopeContacts | SearchScopeTasks);
+  workers.HoldRequests(ContactsWorker, true);
+  engine.Prepare(u"ab");
+  ASSERT_TRUE(log.WaitFor(EventKind::Received, ContactsWorker));
+  engine.ResetLevels();
+  engine.Prepare(u"abc");
+  ASSERT_TRUE(log.WaitFor(EventKind::Replied, TasksWorker, WM_WORKER_PREPARE, 2));
+  ASSERT_TRUE(log.WaitFor(EventKind::Reset, -1, 0, 3));  // the three workers that are free
+
+  workers.HoldRequests(ContactsWorker, false);
+  workers.Release(ContactsWorker);
+  ASSERT_TRUE(log.WaitFor(EventKind::Replied, ContactsWorker, WM_WORKER_PREPARE, 2));
+
+  const auto events = FinalEvents();
+  for (int worker = 0; worker < WorkerCount; ++worker)
+    EXPECT_EQ(Count(events, EventKind::Reset, worker), 1) << worker << Dump(events);
+  EXPECT_EQ(ReceivedTexts(events, ContactsWorker, WM_WORKER_PREPARE), (Texts16{u"ab", u"abc"}));
+  const int reset = IndexOf(events, EventKind::Reset, ContactsWorker);
+  EXPECT_GT(reset, IndexOf(events, EventKind::Received, ContactsWorker));
+  EXPECT_LT(reset, IndexOfReceived(events, ContactsWorker, u"abc")) << Dump(events);
+  EXPECT_EQ(Count(events, EventKind::Dialog), 0) << Dump(events);
+}
+
 TEST_F(CoordinatorTest, EmptyTextsAreNotSent) {
   StartAndWaitUntilReady();
   engine.Prepare(u"");

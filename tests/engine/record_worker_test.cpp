@@ -12,6 +12,7 @@
 #include "find/engine/search_cancelled.h"
 #include "find/engine/search_coordinator.h"
 #include "find/records/property_ids.h"
+#include "find/settings/find_options.h"
 #include "temp_device.h"
 
 namespace engine_test {
@@ -104,6 +105,48 @@ TEST_F(RecordWorkerTest, ContactsTasksAndAppointmentsAreFoundAndListedInGroups) 
   EXPECT_EQ(groups, 3) << Dump(events);
   EXPECT_EQ(Count(events, EventKind::Dialog, -1, WM_FIND_COMPLETE), 1);
   EXPECT_EQ(events.back().message, WM_FIND_COMPLETE);
+}
+
+// Options changed between typing and Find (the options dialog, accepted, has the
+// levels reset): the find answers under the new options, never with the hits
+// of a level built under the old ones.
+TEST_F(RecordWorkerTest, AFindAfterChangedOptionsAnswersUnderTheNewOptions) {
+  TestDatabase tasks(u"Tasks Database");
+  const CEOID call = tasks.Add(Values().Text(PropertyId::Subject, u"Call Ada"));
+  const CEOID rent = tasks.Add(Values().Text(PropertyId::Subject, u"Pay rent").TextBlob(PropertyId::Notes, "ask ada"));
+  struct Case {
+    const char* what;
+    DWORD searchType;
+    DWORD searchCase;
+    const char16_t* found;
+    std::vector<CEOID> records;
+  };
+  const Case cases[] = {
+      {"notes only", SearchTypeNotesOnly, 0, u"ada", {rent}},
+      {"fields and notes", SearchTypeFieldsAndNotes, 0, u"ada", {call, rent}},
+      {"match case", SearchTypeFieldsAndNotes, 1, u"Ada", {call}},
+  };
+  Start(SearchScopeTasks);
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.what);
+    GlobalFindOptions().searchType = SearchTypeFieldsOnly;
+    GlobalFindOptions().searchCase = 0;
+    const std::size_t before = log.Events().size();
+    engine.Prepare(u"ad");
+    engine.Prepare(each.found);
+    // Time for the prepares to build their levels under the first options; the
+    // find must be right whether they did or not.
+    Sleep(200);
+    GlobalFindOptions().searchType = each.searchType;
+    GlobalFindOptions().searchCase = each.searchCase;
+    engine.ResetLevels();
+    FindAndWait(each.found);
+    const auto all = log.Events();
+    std::vector<CEOID> records;
+    for (const EngineEvent& result : Results({all.begin() + static_cast<std::ptrdiff_t>(before), all.end()}))
+      records.push_back(result.record);
+    EXPECT_EQ(records, each.records);
+  }
 }
 
 TEST_F(RecordWorkerTest, EveryFullScanReadsTheCategoryNamesAgain) {

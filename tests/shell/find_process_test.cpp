@@ -172,6 +172,27 @@ TEST_F(FindProgram, ATypedTextIsSearchedAndTheProgramEndsWithZero) {
   }
 }
 
+// The search history across two runs of the program on one device: "ada" is
+// searched and the program ends; at the next start the search field shows
+// "ada" and its drop-down list offers it.
+TEST_F(FindProgram, ATextSearchedIsTheFirstTextAndInTheListAtTheNextStart) {
+  const std::filesystem::path tool = std::filesystem::current_path() / "quorix-find-snapshot";
+  auto run = [&](const std::string& arguments) {
+    const std::string command = "'" + tool.string() + "' '" + (device_.path() / "run.png").string() + "'" + arguments;
+    FILE* output = ::popen(command.c_str(), "r");
+    std::string said;
+    if (!output) return said;
+    char line[256];
+    while (std::fgets(line, sizeof line, output)) said += line;
+    const int status = ::pclose(output);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    return said;
+  };
+  EXPECT_EQ(run(""), "Search field: \"< ... >\"; its list: empty\n");
+  EXPECT_EQ(run(" ada"), "Searched for \"ada\": No matching items.\n");
+  EXPECT_EQ(run(""), "Search field: \"ada\"; its list: \"ada\"\n");
+}
+
 // The program copied into the device without the resource library beside it;
 // the libraries it links by import are linked in from the build.
 std::filesystem::path InstallWithoutResources(const std::filesystem::path& fs) {
