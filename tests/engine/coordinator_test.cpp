@@ -329,14 +329,11 @@ TEST_F(CoordinatorTest, TheAnswerToAFindLeftBehindKeepsTheFindQueuedSince) {
   const auto events = FinalEvents();
   EXPECT_EQ(ReceivedTexts(events, ContactsWorker, WM_WORKER_FIND), (Texts16{u"ab", u"abcd"})) << Dump(events);
   EXPECT_EQ(Completions(events), 1) << Dump(events);
-  // Complete only once the new find was answered.
-  int answered = -1;
-  for (int index = 0; index < static_cast<int>(events.size()); ++index) {
-    const EngineEvent& event = events[index];
-    if (event.kind == EventKind::Replied && event.worker == ContactsWorker && event.text == u"abcd") answered = index;
-  }
-  EXPECT_GE(answered, 0) << Dump(events);
-  EXPECT_GT(IndexOf(events, EventKind::Dialog, -1, WM_FIND_COMPLETE), answered) << Dump(events);
+  // Complete only once the new find was taken up (a worker logs its answer only
+  // after posting it, so the completion may be logged before that answer).
+  const int takenUp = IndexOfReceived(events, ContactsWorker, u"abcd");
+  EXPECT_GE(takenUp, 0) << Dump(events);
+  EXPECT_GT(IndexOf(events, EventKind::Dialog, -1, WM_FIND_COMPLETE), takenUp) << Dump(events);
 }
 
 // Closing the program must not wait for a long scan or for the walk over the
