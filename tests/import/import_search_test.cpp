@@ -125,6 +125,8 @@ TEST_F(ImportSearchTest, EveryKindOfItemIsFoundWithItsOwnDate) {
             std::string::npos)
       << import.out;
   EXPECT_NE(import.out.find("VEVENT 'Broken start': no valid start (DTSTART)"), std::string::npos) << import.out;
+  // "W. Europe Standard Time" is known only from the file's own VTIMEZONE.
+  EXPECT_EQ(import.out.find("unknown time zone"), std::string::npos) << import.out;
   EXPECT_NE(import.out.find("malformed.ics: neither iCalendar"), std::string::npos) << import.out;
 }
 

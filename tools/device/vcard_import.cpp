@@ -212,7 +212,7 @@ class ContactBuilder {
     AddEmails(attributes);
     AddAddresses(attributes);
     if (const Attribute* note = Find(attributes, "NOTE")) {
-      const std::string text = note->Joined(",");
+      const std::string text = note->Joined(";");  // a semicolon in the text splits it into values
       if (!text.empty()) item_.Blob(Id::Notes, EncodeNoteText(text, ""));
     }
     if (const Attribute* bday = Find(attributes, "BDAY")) {
