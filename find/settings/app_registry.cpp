@@ -6,20 +6,6 @@
 
 #include "platform/registry.h"
 
-RegistryKey& RegistryKey::operator=(RegistryKey&& other) noexcept {
-  if (this != &other) {
-    Close();
-    key_ = other.key_;
-    other.key_ = nullptr;
-  }
-  return *this;
-}
-
-void RegistryKey::Close() {
-  if (key_) RegCloseKey(key_);
-  key_ = nullptr;
-}
-
 namespace {
 
 RegistryKey OpenKey(HKEY parent, LPCWSTR name) {

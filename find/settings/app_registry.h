@@ -14,27 +14,9 @@
 //   registry.WriteString(u"Strings", u"String0", u"ada");
 #pragma once
 
+#include "platform/registry_key.h"
 #include "platform/types.h"
 #include "platform/wide_string.h"
-
-// An open registry key, closed when it goes.
-class RegistryKey {
- public:
-  RegistryKey() = default;
-  explicit RegistryKey(HKEY key) : key_(key) {}
-  RegistryKey(RegistryKey&& other) noexcept : key_(other.key_) { other.key_ = nullptr; }
-  RegistryKey& operator=(RegistryKey&& other) noexcept;
-  RegistryKey(const RegistryKey&) = delete;
-  RegistryKey& operator=(const RegistryKey&) = delete;
-  ~RegistryKey() { Close(); }
-
-  HKEY Get() const { return key_; }
-  explicit operator bool() const { return key_ != nullptr; }
-  void Close();
-
- private:
-  HKEY key_ = nullptr;
-};
 
 class AppRegistry {
  public:
