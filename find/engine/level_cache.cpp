@@ -67,7 +67,8 @@ void UpdateLevels(LevelCache& cache, MatcherOps& ops, const WideString& text, bo
   }
   for (const RecordHit& hit : previous.hits) {
     if (IsSearchCancelled()) return;
-    if (ops.Recheck(added.text, hit)) added.hits.push_back(hit);
+    RecordHit retested = hit;
+    if (ops.Recheck(added.text, retested)) added.hits.push_back(std::move(retested));
   }
   added.scanned = true;
 }

@@ -35,8 +35,11 @@ class MatcherOps {
   // Tests every item against the level's text and appends a hit per match, in
   // store order. Leaves the scanned mark alone.
   virtual void Scan(SearchLevel& level) = 0;
-  // Whether the item of an earlier hit still matches a longer text.
-  virtual bool Recheck(const WideString& text, const RecordHit& hit) = 0;
+  // Whether the item of an earlier hit still matches a longer text. hit is the
+  // copy that joins the new level: a kind updates what the longer text changes
+  // (a record's match flags), so that the hits of a level are those a full scan
+  // for its text would give.
+  virtual bool Recheck(const WideString& text, RecordHit& hit) = 0;
 };
 
 // Brings the cache up to text; final is set for a find. Returns early, leaving

@@ -86,7 +86,7 @@ void NotesMatcherOps::Scan(SearchLevel& level) {
   }
 }
 
-bool NotesMatcherOps::Recheck(const WideString& text, const RecordHit& hit) {
+bool NotesMatcherOps::Recheck(const WideString& text, RecordHit& hit) {
   if (!hit.notePath) return false;
   return MatchNote(text, *hit.notePath, hit.noteFile, nullptr);
 }

@@ -35,7 +35,7 @@ class NotesMatcherOps final : public MatcherOps {
 
   void ScanFresh(SearchLevel& level) override;
   void Scan(SearchLevel& level) override;
-  bool Recheck(const WideString& text, const RecordHit& hit) override;
+  bool Recheck(const WideString& text, RecordHit& hit) override;
 
  private:
   const NoteFileList& notes_;

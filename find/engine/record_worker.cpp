@@ -8,16 +8,31 @@
 
 void RecordMatcherOps::ScanFresh(SearchLevel& level) {
   level.scanned = true;
-  if (context_.usesCategories) context_.slot->categories.Reload();
+  if (context_.usesCategories) {
+    context_.slot->categories.Reload();
+    categoriesLoaded_ = true;
+  }
   if (!IsSearchCancelled()) Scan(level);
 }
 
 void RecordMatcherOps::Scan(SearchLevel& level) {
+  // Typing one character, then a second, fills the first scanned level by Scan:
+  // without the names, the worker's first search would miss every category match.
+  if (context_.usesCategories && !categoriesLoaded_) {
+    context_.slot->categories.Reload();
+    categoriesLoaded_ = true;
+  }
   ScanDatabase(MakeRecordSearchContext(context_), database_, databaseId_, level.text, level.hits);
 }
 
-bool RecordMatcherOps::Recheck(const WideString& text, const RecordHit& hit) {
-  return RetestRecord(MakeRecordSearchContext(context_), database_, databaseId_, hit.recordId, text);
+bool RecordMatcherOps::Recheck(const WideString& text, RecordHit& hit) {
+  // A series found by its own subject for "sh" may match "shopping" only in a
+  // changed occurrence: the flags of the longer text decide which rows it gives.
+  RecordHit retested;
+  if (!RetestRecord(MakeRecordSearchContext(context_), database_, databaseId_, hit.recordId, text, &retested)) return false;
+  hit.matchFlags = retested.matchFlags;
+  hit.recurring = retested.recurring;
+  return true;
 }
 
 DWORD RecordWorkerThread(LPVOID argument) {

@@ -19,12 +19,13 @@ class RecordMatcherOps final : public MatcherOps {
 
   void ScanFresh(SearchLevel& level) override;
   void Scan(SearchLevel& level) override;
-  bool Recheck(const WideString& text, const RecordHit& hit) override;
+  bool Recheck(const WideString& text, RecordHit& hit) override;
 
  private:
   const WorkerContext& context_;
   HANDLE database_;
   CEOID databaseId_;
+  bool categoriesLoaded_ = false;
 };
 
 // Thread procedure; the argument is the worker's WorkerContext.

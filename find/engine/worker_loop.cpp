@@ -41,6 +41,23 @@ void ServeFind(WorkerContext& context, MatcherOps& ops, HANDLE store, CEOID stor
   context.searchText.clear();
 }
 
+// The options a cache's levels were found with. A worker left out of the last find
+// keeps its levels; when the options change before it searches again, levels found
+// by another search type or case rule would be narrowed as if they were current.
+class CacheOptions {
+ public:
+  void DropStaleLevels(LevelCache& cache) {
+    const FindOptions& options = GlobalFindOptions();
+    if (options.searchType != searchType_ || options.searchCase != searchCase_) cache.clear();
+    searchType_ = options.searchType;
+    searchCase_ = options.searchCase;
+  }
+
+ private:
+  DWORD searchType_ = 0;
+  DWORD searchCase_ = 0;
+};
+
 }  // namespace
 
 void ServeWorkerRequests(WorkerContext& context, MatcherOps& ops, HANDLE store, CEOID storeId) {
@@ -48,7 +65,9 @@ void ServeWorkerRequests(WorkerContext& context, MatcherOps& ops, HANDLE store, 
   PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // creates the thread's queue
   SetEvent(context.slot->control.ready.Get());
 
+  CacheOptions cacheOptions;
   while (GetMessageW(&msg, nullptr, 0, 0) == 1) {
+    if (msg.message == WM_WORKER_PREPARE || msg.message == WM_WORKER_FIND) cacheOptions.DropStaleLevels(context.slot->cache);
     switch (msg.message) {
       case WM_WORKER_PREPARE:
         UpdateLevels(context.slot->cache, ops, SearchTextOf(msg.lParam), false);

@@ -214,8 +214,10 @@ bool ScanDatabase(const RecordSearchContext& context, HANDLE database, CEOID dat
 }
 
 bool RetestRecord(const RecordSearchContext& context, HANDLE database, CEOID databaseId, CEOID recordId,
-                  WideStringView searchText) {
+                  WideStringView searchText, RecordHit* retested) {
   if (IsMissingDatabase(database) || RecordCount(databaseId) == 0 || !SeekRecord(database, recordId)) return false;
   RecordHit hit;
-  return MatchRecord(context, database, searchText, hit);
+  if (!MatchRecord(context, database, searchText, hit)) return false;
+  if (retested) *retested = hit;
+  return true;
 }

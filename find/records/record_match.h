@@ -46,6 +46,8 @@ bool MatchRecord(const RecordSearchContext& context, HANDLE database, WideString
 bool ScanDatabase(const RecordSearchContext& context, HANDLE database, CEOID databaseId, WideStringView searchText,
                   RecordHitList& hits);
 
-// True when the record still matches (a longer) search text.
+// True when the record still matches (a longer) search text; then retested, when
+// given, receives the hit as the longer text finds it (its match flags may differ
+// from those of the shorter text).
 bool RetestRecord(const RecordSearchContext& context, HANDLE database, CEOID databaseId, CEOID recordId,
-                  WideStringView searchText);
+                  WideStringView searchText, RecordHit* retested = nullptr);

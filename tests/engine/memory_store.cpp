@@ -48,7 +48,7 @@ void MemoryStoreMatcher::Scan(SearchLevel& level) {
   ScanItems(level);
 }
 
-bool MemoryStoreMatcher::Recheck(const WideString& text, const RecordHit& hit) {
+bool MemoryStoreMatcher::Recheck(const WideString& text, RecordHit& hit) {
   if (beforeRecheck) beforeRecheck(rechecks_);
   ++rechecks_;
   Record({MatcherCall::Op::Recheck, text, hit.recordId});

@@ -34,7 +34,7 @@ class MemoryStoreMatcher final : public MatcherOps {
 
   void ScanFresh(SearchLevel& level) override;
   void Scan(SearchLevel& level) override;
-  bool Recheck(const WideString& text, const RecordHit& hit) override;
+  bool Recheck(const WideString& text, RecordHit& hit) override;
 
   std::vector<MatcherCall> Calls() const;
   const WideString& Item(CEOID record) const { return items_.at(record - 1); }

@@ -32,7 +32,8 @@ std::string Quoted(const char* key) { return std::string("\"") + key + "\""; }
 void CheckKeys(const Json& object, std::initializer_list<const char*> known, const std::string& where) {
   if (!object.is_object()) Fail(where, "an object was expected, not " + object.dump());
   for (const auto& [key, value] : object.items()) {
-    if (std::none_of(known.begin(), known.end(), [&](const char* name) { return key == name; })) {
+    const std::string& given = key;  // clang 14 does not capture structured bindings
+    if (std::none_of(known.begin(), known.end(), [&](const char* name) { return given == name; })) {
       std::string names;
       for (const char* name : known) names += (names.empty() ? "" : ", ") + std::string(name);
       Fail(where, "unknown key \"" + key + "\" (known: " + names + ")");

@@ -179,7 +179,8 @@ void AddPimItem(PimKind kind, const Json& item, const std::filesystem::path& bas
       for (const auto& property : value) properties.AddJson(property, baseDir);
       continue;
     }
-    auto field = std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return name == f.name; });
+    const std::string& key = name;  // clang 14 does not capture structured bindings
+    auto field = std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return key == f.name; });
     if (field == fields.end()) {
       throw ToolError("unknown field \"" + name + "\" in " + SectionName(kind) + " (known: " + FieldNames(kind) + ")");
     }

@@ -33,12 +33,12 @@ constexpr DWORD ICC_DATE_CLASSES = 0x0100;
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
 void InitCommonControls();
 
-inline LPCWSTR const WC_STATIC = u"STATIC";
-inline LPCWSTR const WC_BUTTON = u"BUTTON";
-inline LPCWSTR const WC_EDIT = u"EDIT";
-inline LPCWSTR const WC_COMBOBOX = u"COMBOBOX";
-inline LPCWSTR const WC_LISTVIEW = u"SysListView32";
-inline LPCWSTR const WC_HEADER = u"SysHeader32";
+inline constexpr LPCWSTR WC_STATIC = u"STATIC";
+inline constexpr LPCWSTR WC_BUTTON = u"BUTTON";
+inline constexpr LPCWSTR WC_EDIT = u"EDIT";
+inline constexpr LPCWSTR WC_COMBOBOX = u"COMBOBOX";
+inline constexpr LPCWSTR WC_LISTVIEW = u"SysListView32";
+inline constexpr LPCWSTR WC_HEADER = u"SysHeader32";
 
 // ---- owner drawing -------------------------------------------------------------------
 constexpr UINT ODT_BUTTON = 4;

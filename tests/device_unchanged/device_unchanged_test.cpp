@@ -1,0 +1,186 @@
+// Searching never changes the device: the find tool, run in this process on the
+// headless screen with the input a person gives (taps, typed text, Find, Stop, a
+// new scope from the scope selector), leaves every row of every table of
+// objectstore.db and every byte of every note file as it found them.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "appointment_fixture.h"
+#include "find/records/property_ids.h"
+#include "find/records/record_store.h"
+#include "find/shell/find_app.h"
+#include "find/shell/main_window.h"
+#include "find/ui/find_dialog.h"
+#include "platform/controls.h"
+#include "platform/display.h"
+#include "platform/kernel.h"
+#include "platform/windows.h"
+#include "temp_device.h"
+#include "test_store.h"
+
+namespace {
+
+using records_test::MakeFileTime;
+using records_test::TestDatabase;
+using records_test::Values;
+
+constexpr DWORD GuardMs = 30000;
+
+void FillDevice(const quorix::testing::TempDevice& device) {
+  quorix::testing::SetDeviceZone(appointments_test::DeviceZone);
+  {
+    TestDatabase contacts(ContactsDatabaseName);
+    contacts.Add(Values().Text(PropertyId::FileAs, u"Shopwright, Ann").TextBlob(PropertyId::Notes, "met at the shop"));
+    contacts.Add(Values().Text(PropertyId::FileAs, u"Hill, Bo").Text(PropertyId::Company, u"Shepherd's"));
+    TestDatabase tasks(TasksDatabaseName);
+    tasks.Add(Values().Text(PropertyId::Subject, u"Shop for the party").Time(PropertyId::TaskDueDate, MakeFileTime(2024, 5, 1)));
+    TestDatabase appointments(AppointmentsDatabaseName);
+    auto moved = appointments_test::ChangedOccurrence(1, 600, quorix::testing::MakeTime(2004, 3, 9, 11));
+    moved.subject = u"Shopping trip";
+    appointments.Add(Values()
+                         .Text(PropertyId::Subject, u"Shelf fitting")
+                         .Time(PropertyId::AppointmentStart, MakeFileTime(2004, 3, 1, 10))
+                         .Blob(PropertyId::Recurrence, appointments_test::WeeklyPattern(600, {moved}))
+                         .Blob(PropertyId::AppointmentTimeZone, appointments_test::ZoneBlob("CET-1CEST,M3.5.0,M10.5.0/3"))
+                         .Short(PropertyId::Recurring, 1));
+  }
+  const std::filesystem::path notes = device.fs() / "My Documents";
+  std::filesystem::create_directories(notes / "Work");
+  std::ofstream(notes / "Shopping.pwi", std::ios::binary) << "milk, eggs, bread";
+  std::ofstream(notes / "Work" / "202401151830]0000001A]Shed.pwi", std::ios::binary) << "\xFF\xFEs\0h\0e\0d\0";
+}
+
+// Every row of every table of the object store, each value with its type.
+std::map<std::string, std::vector<std::string>> StoreRows(const std::filesystem::path& file) {
+  std::map<std::string, std::vector<std::string>> rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot open " << file;
+    sqlite3_close(db);
+    return rows;
+  }
+  std::vector<std::string> tables;
+  sqlite3_stmt* list = nullptr;
+  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &list, nullptr);
+  while (sqlite3_step(list) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+  sqlite3_finalize(list);
+  for (const std::string& table : tables) {
+    sqlite3_stmt* select = nullptr;
+    // Names come from the database's own catalogue, quoted as identifiers.
+    const std::string sql = "SELECT * FROM \"" + table + "\"";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << "cannot read table " << table;
+      continue;
+    }
+    std::vector<std::string>& out = rows[table];
+    while (sqlite3_step(select) == SQLITE_ROW) {
+      std::string row;
+      for (int column = 0; column < sqlite3_column_count(select); ++column) {
+        row += std::to_string(sqlite3_column_type(select, column)) + ":";
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(select, column));
+        row.append(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(select, column)));
+        row += '|';
+      }
+      out.push_back(std::move(row));
+    }
+    std::sort(out.begin(), out.end());
+    sqlite3_finalize(select);
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
+// Every note file (every file under the device's file system) with its bytes.
+std::map<std::string, std::string> Files(const std::filesystem::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().lexically_relative(root).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+WideString Text(HWND control) {
+  WCHAR text[64] = {};
+  GetWindowTextW(control, text, 64);
+  return WideString(text);
+}
+
+void TapCentreOf(HWND control) {
+  RECT rect{};
+  GetWindowRect(control, &rect);
+  quorix::SyntheticTap(POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+  quorix::PumpMessagesUntilIdle();
+}
+
+bool PumpUntilCaption(HWND button, const WideString& caption) {
+  const DWORD start = GetTickCount();
+  while (Text(button) != caption && GetTickCount() - start < GuardMs) {
+    quorix::PumpMessagesUntilIdle();
+    Sleep(5);
+  }
+  return Text(button) == caption;
+}
+
+TEST(DeviceUnchanged, TypingFindsStopsAndScopeChangesLeaveRecordsAndNotesAsTheyWere) {
+  quorix::testing::TempDevice device;
+  FillDevice(device);
+  const auto recordsBefore = StoreRows(device.path() / "objectstore.db");
+  const auto filesBefore = Files(device.fs());
+  ASSERT_FALSE(recordsBefore.empty());
+  ASSERT_EQ(filesBefore.size(), 2u);
+
+  quorix::UseHeadlessDisplay();
+  ASSERT_TRUE(StartFindApp(GetModuleHandleW(nullptr), u"", SW_SHOW));
+  quorix::PumpMessagesUntilIdle();
+  HWND dialog = MainFindDialog();
+  ASSERT_NE(dialog, nullptr);
+  HWND field = GetDlgItem(dialog, IDC_FIND_TEXT);
+  HWND button = GetDlgItem(dialog, IDC_FIND_BUTTON);
+  HWND list = GetDlgItem(dialog, IDC_FIND_RESULTS);
+  const WideString idle = Text(button);
+
+  // Typing, then a find that runs to its end.
+  TapCentreOf(field);
+  quorix::SyntheticCharacters(u"sh");
+  quorix::PumpMessagesUntilIdle();
+  TapCentreOf(button);
+  ASSERT_TRUE(PumpUntilCaption(button, idle));
+  EXPECT_GT(ListView_GetItemCount(list), 1);
+
+  // More typing, a find and at once a stop (a second press of the same button).
+  TapCentreOf(field);
+  quorix::SyntheticCharacters(u"op");
+  quorix::PumpMessagesUntilIdle();
+  TapCentreOf(button);
+  TapCentreOf(button);
+  ASSERT_TRUE(PumpUntilCaption(button, idle));
+
+  // Another kind from the scope selector, then a find over it.
+  const WideString scopeBefore = Text(GetDlgItem(dialog, IDC_FIND_SCOPE_LABEL));
+  TapCentreOf(GetDlgItem(dialog, IDC_FIND_SCOPE_DROP));
+  quorix::SyntheticKeyPress(VK_DOWN);
+  quorix::SyntheticKeyPress(VK_RETURN);
+  quorix::PumpMessagesUntilIdle();
+  EXPECT_NE(Text(GetDlgItem(dialog, IDC_FIND_SCOPE_LABEL)), scopeBefore) << "the scope did not change";
+  TapCentreOf(button);
+  ASSERT_TRUE(PumpUntilCaption(button, idle));
+
+  if (HWND main = FindWindowW(u"Quorix Find App", nullptr)) SendMessageW(main, WM_CLOSE, 0, 0);
+  RunFindMessageLoop();
+  EndFindApp();
+
+  EXPECT_EQ(StoreRows(device.path() / "objectstore.db"), recordsBefore);
+  EXPECT_EQ(Files(device.fs()), filesBefore);
+}
+
+}  // namespace
