@@ -18,6 +18,7 @@
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/message_box.h"
+#include "platform/shell.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ bool StartFindApp(HINSTANCE instance, LPCWSTR commandLine, int showCommand) {
 
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), CommonControlClasses};
   InitCommonControlsEx(&controls);
+  SHInitExtraControls();
   CreateDrawingResources(instance, dpi);
   app.drawingResources = true;
   app.engine = std::make_unique<SearchCoordinator>();

@@ -10,6 +10,7 @@
 #include "find/ui/options_dialog.h"
 #include "platform/controls.h"
 #include "platform/gdi.h"
+#include "platform/icons.h"
 #include "platform/message_box.h"
 #include "platform/shell.h"
 #include "platform/windows.h"
@@ -148,6 +149,7 @@ HWND CreateMainWindow(HINSTANCE own, LPCWSTR title, int showCommand, SearchCoord
   windowClass.style = CS_HREDRAW | CS_VREDRAW;
   windowClass.lpfnWndProc = &MainWindowProcedure;
   windowClass.hInstance = own;
+  windowClass.hIcon = LoadIconW(own, MAKEINTRESOURCEW(ProgramIcon));
   windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   windowClass.lpszClassName = FindAppWindowClass;
   if (!RegisterClassW(&windowClass)) return nullptr;

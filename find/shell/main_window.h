@@ -12,6 +12,8 @@ constexpr WORD IDM_FIND_OPTIONS = 42109;
 constexpr UINT WM_SHOW_FIND_DIALOG = 6383;
 
 constexpr UINT FindMenuBarId = 316;
+// The program's icon group (its own resources), the main window class's icon.
+constexpr WORD ProgramIcon = 1;
 
 // Registers the class and creates the window, then shows it with showCommand;
 // null when it cannot be made. The engine is handed to the find dialog.

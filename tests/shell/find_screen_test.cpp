@@ -10,6 +10,7 @@
 #include "find/shell/main_window.h"
 #include "find/ui/find_dialog.h"
 #include "platform/display.h"
+#include "platform/icons.h"
 #include "platform/kernel.h"
 #include "platform/shell.h"
 #include "platform/windows.h"
@@ -50,6 +51,21 @@ TEST(FindScreen, TheMainWindowAndTheFindDialogFitTheScreen) {
   ASSERT_NE(dialog, nullptr);
   HWND menuBar = SHFindMenuBar(main);
   ASSERT_NE(menuBar, nullptr) << "no menu bar from menu 316";
+
+  // The window's class holds the program's icon, group 1 of its own resources.
+  const HICON classIcon = reinterpret_cast<HICON>(GetClassLongPtrW(main, GCLP_HICON));
+  ASSERT_NE(classIcon, nullptr);
+  EXPECT_EQ(classIcon, LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(ProgramIcon)));
+  WNDCLASSW registered{};
+  ASSERT_TRUE(GetClassInfoW(GetModuleHandleW(nullptr), u"Quorix Find App", &registered));
+  EXPECT_EQ(registered.hIcon, classIcon);
+  ICONINFO iconInfo{};
+  ASSERT_TRUE(GetIconInfo(classIcon, &iconInfo));
+  BITMAP iconSize{};
+  GetObjectW(iconInfo.hbmColor, sizeof(BITMAP), &iconSize);
+  EXPECT_EQ(iconSize.bmWidth, GetSystemMetrics(SM_CXICON));
+  DeleteObject(iconInfo.hbmColor);
+  DeleteObject(iconInfo.hbmMask);
 
   const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   const RECT window = ScreenRect(main);

@@ -8,7 +8,11 @@ green (0, 255, 0) is the mask colour: what is not drawn stays green.
   items.png / items_hires.png   bitmaps 103 / 114: seven item icons, 16 x 32 each
   find.png / find_hires.png     bitmaps 102 / 113: the Find button picture, 23 x 26
   dropdown.png / dropdown_hires.png  bitmaps 110 / 112: the drop-down arrow, 16 x 16
-  icon.png                      icon 1: the program icon, 32 x 32
+  icon.png                      the program icon, 32 x 32 (installed for the desktop)
+  icon_32_4.png, icon_32_8.png, icon_16_4.png, icon_16_8.png
+                                icon group 1's images: 32 x 32 and 16 x 16 at 16
+                                and 256 colours (palette images, index 0 transparent)
+  icon_group.bin                icon group 1: the directory of those four images
 
 Run it again after changing a drawing: python3 draw_pictures.py
 """
@@ -103,12 +107,13 @@ PROGRAM_ICON = [rect(4, 2, 24, 28, BLACK), rect(5, 3, 23, 27, PAPER)] + \
 
 def render(images, cell_width, cell_height, scale):
     """A strip of images side by side, each cell_width x cell_height logical pixels."""
-    width, height = cell_width * scale * len(images), cell_height * scale
+    cell = int(cell_width * scale)
+    width, height = cell * len(images), int(cell_height * scale)
     rows = []
     for py in range(height):
         row = bytearray()
         for px in range(width):
-            index = px // (cell_width * scale)
+            index = px // cell
             x = (px - index * cell_width * scale + 0.5) / scale
             y = (py + 0.5) / scale
             colour = GREEN
@@ -119,15 +124,71 @@ def render(images, cell_width, cell_height, scale):
     return width, height, rows
 
 
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
 def write_png(name, picture):
     width, height, rows = picture
     raw = b"".join(b"\x00" + bytes(row) for row in rows)
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
     data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) + \
         chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    save(name, data)
+
+
+def save(name, data):
     with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), name), "wb") as out:
         out.write(data)
+
+
+# The 16-colour palette: the platform's standard sixteen colours with pure green
+# (the mask colour) replaced by the transparent entry 0.
+SIXTEEN_COLOURS = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128),
+                   (0, 128, 128), (192, 192, 192), (128, 128, 128), (255, 0, 0), (255, 255, 0),
+                   (0, 0, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255)]
+
+
+def nearest(colour, palette):
+    return min(range(len(palette)), key=lambda i: sum((a - b) ** 2 for a, b in zip(colour, palette[i])))
+
+
+def palette_png(picture, bits):
+    """A palette PNG of 4 or 8 bits per pixel; green becomes the transparent entry 0."""
+    width, height, rows = picture
+    pixels = [[tuple(row[i:i + 3]) for i in range(0, len(row), 3)] for row in rows]
+    if bits == 4:
+        palette = SIXTEEN_COLOURS
+    else:
+        palette = sorted({p for line in pixels for p in line if p != GREEN})
+        assert len(palette) <= 255
+    def index(p):
+        return 0 if p == GREEN else 1 + (palette.index(p) if bits == 8 else nearest(p, palette))
+    raw = bytearray()
+    for line in pixels:
+        raw.append(0)
+        indices = [index(p) for p in line]
+        if bits == 4:
+            indices += [0] * (len(indices) % 2)
+            raw += bytes(a << 4 | b for a, b in zip(indices[0::2], indices[1::2]))
+        else:
+            raw += bytes(indices)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, bits, 3, 0, 0, 0)) + \
+        chunk(b"PLTE", bytes(GREEN) + b"".join(bytes(c) for c in palette)) + chunk(b"tRNS", b"\x00") + \
+        chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b"")
+
+
+# Icon group 1: (size, bits per pixel, icon image id), the platform's group
+# directory layout (a 6-byte header, then one 14-byte entry per image).
+ICON_IMAGES = [(32, 4, 1), (32, 8, 2), (16, 4, 3), (16, 8, 4)]
+
+
+def write_icon_group():
+    entries = b""
+    for size, bits, image_id in ICON_IMAGES:
+        data = palette_png(render([PROGRAM_ICON], 32, 32, size / 32), bits)
+        save("icon_%d_%d.png" % (size, bits), data)
+        entries += struct.pack("<BBBBHHIH", size, size, 16 if bits == 4 else 0, 0, 1, bits, len(data), image_id)
+    save("icon_group.bin", struct.pack("<HHH", 0, 1, len(ICON_IMAGES)) + entries)
 
 
 if __name__ == "__main__":
@@ -138,3 +199,4 @@ if __name__ == "__main__":
     write_png("dropdown.png", render([DROP_DOWN], 16, 16, 1))
     write_png("dropdown_hires.png", render([DROP_DOWN], 16, 16, 2))
     write_png("icon.png", render([PROGRAM_ICON], 32, 32, 1))
+    write_icon_group()

@@ -48,6 +48,13 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info);
 // The menu bar of a window, or null.
 HWND SHFindMenuBar(HWND window);
 
+// ---- extra controls --------------------------------------------------------------------
+// Registers the shell's own control classes beside the common controls. This
+// layer's shell has no control classes of its own (its menu bar, done button
+// and input panel are windows it creates itself), so there is nothing to
+// register; the call succeeds so that programs start up as on the device.
+BOOL SHInitExtraControls();
+
 // ---- full-screen dialogs ---------------------------------------------------------------
 constexpr DWORD SHIDIM_FLAGS = 0x0001;
 constexpr DWORD SHIDIF_DONEBUTTON = 0x0001;

@@ -25,6 +25,7 @@ using COLORREF = DWORD;
 using ULONGLONG = std::uint64_t;
 using LONGLONG = std::int64_t;
 using UINT_PTR = std::uintptr_t;
+using ULONG_PTR = std::uintptr_t;
 using LONG_PTR = std::intptr_t;
 using DWORD_PTR = std::uintptr_t;
 using WPARAM = UINT_PTR;

@@ -53,6 +53,13 @@ ATOM RegisterClassW(const WNDCLASSW* windowClass);
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 BOOL GetClassInfoW(HINSTANCE instance, LPCWSTR className, WNDCLASSW* windowClass);
 int GetClassNameW(HWND window, LPWSTR className, int size);
+// A value of a window's class: GCLP_HICON (the class icon), GCLP_HBRBACKGROUND,
+// GCL_STYLE or GCLP_HMODULE; 0 with an error for another index or window.
+constexpr int GCLP_HBRBACKGROUND = -10;
+constexpr int GCLP_HICON = -14;
+constexpr int GCLP_HMODULE = -16;
+constexpr int GCL_STYLE = -26;
+ULONG_PTR GetClassLongPtrW(HWND window, int index);
 
 // ---- styles -------------------------------------------------------------------
 constexpr DWORD WS_OVERLAPPED = 0x00000000;
