@@ -47,6 +47,7 @@
 #include "find/engine/record_worker.h"
 #include "find/engine/search_cancelled.h"
 #include "find/engine/search_coordinator.h"
+#include "find/engine/worker_loop.h"
 #include "find/records/find_result.h"
 #include "find/records/record_store.h"
 #include "pim_generator.h"
@@ -192,6 +193,7 @@ void Keystroke(benchmark::State& state) {
     }
     hitsBefore = cache.back().hits.size();
     state.ResumeTiming();
+    WorkerRequestView view(database.get());  // as the worker holds one per request
     UpdateLevels(cache, ops, after, false);
     hitsAfter = cache.back().hits.size();
   }

@@ -43,6 +43,10 @@ void ServeFind(WorkerContext& context, MatcherOps& ops, HANDLE store, CEOID stor
 
 }  // namespace
 
+WorkerRequestView::WorkerRequestView(HANDLE store) {
+  if (store) snapshot_.emplace();
+}
+
 void ServeWorkerRequests(WorkerContext& context, MatcherOps& ops, HANDLE store, CEOID storeId) {
   MSG msg{};
   PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // creates the thread's queue
@@ -50,14 +54,22 @@ void ServeWorkerRequests(WorkerContext& context, MatcherOps& ops, HANDLE store, 
 
   while (GetMessageW(&msg, nullptr, 0, 0) == 1) {
     switch (msg.message) {
-      case WM_WORKER_PREPARE:
-        UpdateLevels(context.slot->cache, ops, SearchTextOf(msg.lParam), false);
+      case WM_WORKER_PREPARE: {
+        {
+          WorkerRequestView view(store);
+          UpdateLevels(context.slot->cache, ops, SearchTextOf(msg.lParam), false);
+        }
         Reply(context, WM_WORKER_PREPARED);
         break;
-      case WM_WORKER_FIND:
-        ServeFind(context, ops, store, storeId, SearchTextOf(msg.lParam));
+      }
+      case WM_WORKER_FIND: {
+        {
+          WorkerRequestView view(store);
+          ServeFind(context, ops, store, storeId, SearchTextOf(msg.lParam));
+        }
         Reply(context, WM_WORKER_FOUND);
         break;
+      }
       case WM_WORKER_RESET:
         context.slot->cache.clear();
         break;
