@@ -37,6 +37,8 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -345,6 +347,28 @@ int RecordCountFromEnvironment() {
   return count >= 1 && count <= bench::kFullDatabase ? count : bench::kFullDatabase;
 }
 
+// Writes the device (and the export) in a child process, so that the memory
+// the writing takes is not counted in the benchmark's peak.
+bool WriteDeviceInChildProcess(int records, int notes) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const auto started = std::chrono::steady_clock::now();
+    if (!bench::WritePimDatabases(records) || !bench::WriteNotes(notes)) ::_exit(1);
+    const std::chrono::duration<double> writing = std::chrono::steady_clock::now() - started;
+    std::fprintf(stderr, "%d contacts, tasks and appointments and %d notes written in %.2f s\n", records, notes,
+                 writing.count());
+    if (const char* folder = std::getenv("QUORIX_BENCH_EXPORT")) {
+      if (!bench::ExportItems(records, notes, folder)) ::_exit(1);
+      std::fprintf(stderr, "the same items exported into %s\n", folder);
+    }
+    std::fflush(stderr);
+    ::_exit(0);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 int NotesCountFromEnvironment() {
   const char* text = std::getenv("QUORIX_BENCH_NOTES");
   const int count = text ? std::atoi(text) : bench::kFullNotes;
@@ -364,15 +388,7 @@ int main(int argc, char** argv) {
   }
   const int records = RecordCountFromEnvironment();
   const int notes = NotesCountFromEnvironment();
-  const auto started = std::chrono::steady_clock::now();
-  if (!bench::WritePimDatabases(records) || !bench::WriteNotes(notes)) return 1;
-  const std::chrono::duration<double> writing = std::chrono::steady_clock::now() - started;
-  std::fprintf(stderr, "%d contacts, tasks and appointments and %d notes written in %.2f s\n", records, notes,
-               writing.count());
-  if (const char* folder = std::getenv("QUORIX_BENCH_EXPORT")) {
-    if (!bench::ExportItems(records, notes, folder)) return 1;
-    std::fprintf(stderr, "the same items exported into %s\n", folder);
-  }
+  if (!WriteDeviceInChildProcess(records, notes)) return 1;
 
   RegisterBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
