@@ -111,8 +111,10 @@ class CountingDialog final : public DialogSink {
     if (message == WM_FIND_RESULT) std::unique_ptr<FindResult> taken(reinterpret_cast<FindResult*>(lParam));
     std::lock_guard lock(tally_.mutex);
     if (message == WM_FIND_RESULT) ++tally_.results;
-    if (message == WM_FIND_COMPLETE) ++tally_.completions;
-    tally_.changed.notify_all();
+    if (message == WM_FIND_COMPLETE) {
+      ++tally_.completions;
+      tally_.changed.notify_all();  // only completions are waited for
+    }
     return true;
   }
 

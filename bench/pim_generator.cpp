@@ -2,6 +2,8 @@
 // device in one batch, and exported as one file per item.
 #include "pim_generator.h"
 
+#include <sqlite3.h>
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -266,7 +268,17 @@ bool WritePimDatabases(int count) {
     std::fprintf(stderr, "writing the benchmark databases failed (error %lu)\n", static_cast<unsigned long>(GetLastError()));
     return false;
   }
-  return true;
+  // A device tool leaves its store with the write-ahead log copied into the
+  // file and emptied; the benchmark's device is left the same way, so that
+  // the search reads the file rather than a log of the whole import.
+  sqlite3* store = nullptr;
+  const std::string file = (quorix::DeviceFolder() / "objectstore.db").string();
+  const bool checkpointed = sqlite3_open_v2(file.c_str(), &store, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                            sqlite3_wal_checkpoint_v2(store, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) ==
+                                SQLITE_OK;
+  sqlite3_close(store);
+  if (!checkpointed) std::fprintf(stderr, "the store's log could not be checkpointed\n");
+  return checkpointed;
 }
 
 bool WriteNotes(int count) {
