@@ -33,7 +33,8 @@
 // QUORIX_BENCH_RECORDS to another record count (1 to 65535) and
 // QUORIX_BENCH_NOTES to another note count to see how the times grow;
 // QUORIX_BENCH_EXPORT to a folder to have the items written there as .vcf,
-// .ics and text files as well.
+// .ics and text files as well; QUORIX_BENCH_DEVICE to a new folder to have
+// the device made there and kept.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -74,17 +75,26 @@ double PeakMemoryMiB() {
 
 // A device folder of its own for the run, removed at the end. The layer reads
 // QUORIX_DEVICE at its first use, so this must come before any other call.
+// With QUORIX_BENCH_DEVICE naming a new folder, the device is made there and
+// kept, so that the programs can be run on it afterwards.
 class BenchDevice {
  public:
   BenchDevice() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorix-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return;
-    path_ = pattern;
+    if (const char* kept = std::getenv("QUORIX_BENCH_DEVICE")) {
+      std::error_code error;
+      if (!std::filesystem::create_directory(kept, error)) return;  // never into an existing folder
+      path_ = kept;
+      keep_ = true;
+    } else {
+      std::string pattern = (std::filesystem::temp_directory_path() / "quorix-bench-XXXXXX").string();
+      if (!::mkdtemp(pattern.data())) return;
+      path_ = pattern;
+    }
     ::setenv("QUORIX_DEVICE", path_.c_str(), 1);
   }
   ~BenchDevice() {
     std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    if (!path_.empty() && !keep_) std::filesystem::remove_all(path_, ignored);
   }
   BenchDevice(const BenchDevice&) = delete;
   BenchDevice& operator=(const BenchDevice&) = delete;
@@ -93,6 +103,7 @@ class BenchDevice {
 
  private:
   std::filesystem::path path_;
+  bool keep_ = false;
 };
 
 // The dialog as the benchmark sees it: results are counted and freed as they
