@@ -1,37 +1,45 @@
-// Benchmark of the find tool's record search over full databases: 65,535
-// contacts and 65,535 tasks (the most a database holds), written once into a
-// temporary device folder.
+// Benchmark of the find tool's search over a full device: 65,535 contacts,
+// 65,535 tasks and 65,535 appointments (the most a database holds; one
+// appointment in sixteen repeats, with changed occurrences) and 5,000 note
+// files, written once into a temporary device folder.
 //
+//   Startup/<n>        the real engine starts and every worker is ready (the
+//                      notes worker has collected its files), with and without
+//                      the notes.
 //   FullFind/<n>       the real engine (SearchCoordinator with the standard
-//                      workers, contacts and tasks selected) runs one find from
-//                      an empty cache: a full scan of both databases and one
-//                      result built and posted per hit; the label gives the
-//                      text.
-//   Keystroke/<n>      one worker's level cache (contacts or tasks, as the
-//                      label says) holds the scanned level of text a; the user
-//                      types one more character, giving b: every hit of a is
-//                      sought by its id and tested again. In the program the
-//                      two workers do this at once, but their store calls take
-//                      turns on the one store connection, so a keystroke costs
-//                      about the sum of the contacts and tasks rows.
+//                      workers, the kinds the label names selected) runs one
+//                      find from an empty cache: a full scan and one result
+//                      built and posted per hit; the label gives the text.
+//   Keystroke/<n>      one worker's level cache holds the scanned level of
+//                      text a; the user types one more character, giving b:
+//                      every hit of a is tested again (records sought by id).
+//   Scan/<n>           the same worker scans its whole store for b from an
+//                      empty cache, building no results: what the keystroke
+//                      would cost without the level cache.
 //
 // Each row prints its wall-clock time (the work runs on the worker threads),
-// the CPU time (for FullFind, of the whole process), the hits, and the
-// process's peak resident memory so far (getrusage ru_maxrss, "peak_MiB"); the
-// peak is printed once more at the end. The workers run at below-normal
+// the CPU time (for Startup and FullFind, of the whole process), the hits, and
+// the process's peak resident memory so far (getrusage ru_maxrss, "peak_MiB");
+// the peak is printed once more at the end. The workers run at below-normal
 // priority, so on a busy machine the wall-clock times grow far beyond the CPU
 // times.
 //
 // How to run (a release build; the benchmark is not part of ctest):
-//   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-//   cmake --build build-bench --target find_bench
-//   build-bench/bin/find_bench
+//   ./quorix bench       builds it, runs it and compares it with ripgrep over
+//                        the same items exported as files (compare_with_ripgrep)
+// or by hand:
+//   cmake --build build --target find_bench && build/bin/find_bench
 // Google Benchmark's flags apply, e.g. --benchmark_filter=Keystroke. Set
-// QUORIX_BENCH_RECORDS to another record count (1 to 65535) to see how the
-// times grow with the size of the databases.
+// QUORIX_BENCH_RECORDS to another record count (1 to 65535) and
+// QUORIX_BENCH_NOTES to another note count to see how the times grow;
+// QUORIX_BENCH_EXPORT to a folder to have the items written there as .vcf,
+// .ics and text files as well; QUORIX_BENCH_DEVICE to a new folder to have
+// the device made there and kept.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -44,11 +52,16 @@
 
 #include "find/engine/engine_messages.h"
 #include "find/engine/level_cache.h"
+#include "find/engine/note_files.h"
+#include "find/engine/notes_match.h"
 #include "find/engine/record_worker.h"
 #include "find/engine/search_cancelled.h"
 #include "find/engine/search_coordinator.h"
+#include "find/engine/worker_table.h"
+#include "find/engine/worker_loop.h"
 #include "find/records/find_result.h"
 #include "find/records/record_store.h"
+#include "platform/device_folder.h"
 #include "pim_generator.h"
 
 namespace {
@@ -62,17 +75,26 @@ double PeakMemoryMiB() {
 
 // A device folder of its own for the run, removed at the end. The layer reads
 // QUORIX_DEVICE at its first use, so this must come before any other call.
+// With QUORIX_BENCH_DEVICE naming a new folder, the device is made there and
+// kept, so that the programs can be run on it afterwards.
 class BenchDevice {
  public:
   BenchDevice() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorix-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return;
-    path_ = pattern;
+    if (const char* kept = std::getenv("QUORIX_BENCH_DEVICE")) {
+      std::error_code error;
+      if (!std::filesystem::create_directory(kept, error)) return;  // never into an existing folder
+      path_ = kept;
+      keep_ = true;
+    } else {
+      std::string pattern = (std::filesystem::temp_directory_path() / "quorix-bench-XXXXXX").string();
+      if (!::mkdtemp(pattern.data())) return;
+      path_ = pattern;
+    }
     ::setenv("QUORIX_DEVICE", path_.c_str(), 1);
   }
   ~BenchDevice() {
     std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    if (!path_.empty() && !keep_) std::filesystem::remove_all(path_, ignored);
   }
   BenchDevice(const BenchDevice&) = delete;
   BenchDevice& operator=(const BenchDevice&) = delete;
@@ -81,6 +103,7 @@ class BenchDevice {
 
  private:
   std::filesystem::path path_;
+  bool keep_ = false;
 };
 
 // The dialog as the benchmark sees it: results are counted and freed as they
@@ -99,8 +122,10 @@ class CountingDialog final : public DialogSink {
     if (message == WM_FIND_RESULT) std::unique_ptr<FindResult> taken(reinterpret_cast<FindResult*>(lParam));
     std::lock_guard lock(tally_.mutex);
     if (message == WM_FIND_RESULT) ++tally_.results;
-    if (message == WM_FIND_COMPLETE) ++tally_.completions;
-    tally_.changed.notify_all();
+    if (message == WM_FIND_COMPLETE) {
+      ++tally_.completions;
+      tally_.changed.notify_all();  // only completions are waited for
+    }
     return true;
   }
 
@@ -108,83 +133,170 @@ class CountingDialog final : public DialogSink {
   Tally& tally_;
 };
 
+// Starts the real engine with a dialog that counts; the workers are those of
+// the program. Stop() then waits until every worker is ready: the coordinator
+// handles the stop only after it has started them all.
+class BenchEngine {
+ public:
+  BenchEngine() {
+    EngineSetup setup;
+    setup.dialog = std::make_unique<CountingDialog>(tally_);
+    setup.loadString = [](UINT) { return WideString(u"label"); };
+    started_ = engine_.Start(std::move(setup));
+  }
+  ~BenchEngine() { engine_.Shutdown(); }
+
+  bool started() const { return started_; }
+  SearchCoordinator& engine() { return engine_; }
+
+  // Runs request and waits for the next WM_FIND_COMPLETE; returns the results
+  // that arrived meanwhile.
+  template <class Request>
+  long RunAndWait(Request&& request) {
+    std::unique_lock lock(tally_.mutex);
+    const long completions = tally_.completions;
+    const long results = tally_.results;
+    lock.unlock();
+    request();
+    lock.lock();
+    tally_.changed.wait(lock, [&] { return tally_.completions > completions; });
+    return tally_.results - results;
+  }
+
+ private:
+  CountingDialog::Tally tally_;
+  SearchCoordinator engine_;
+  bool started_ = false;
+};
+
 struct FindCase {
+  SearchScope scope;
   const char16_t* text;
   const char* label;
 };
-// A text that hits one record in eight of each kind, and one that hits every record.
-constexpr std::array<FindCase, 2> kFindCases = {{{u"margit", "margit"}, {u"or", "or"}}};
+// "margit" hits one item in eight of each kind (and the changed occurrences
+// that name her); "or" hits every contact, task, appointment and note.
+constexpr std::array<FindCase, 6> kFindCases = {{
+    {SearchScopeContacts | SearchScopeTasks, u"margit", "contacts+tasks margit"},
+    {SearchScopeContacts | SearchScopeTasks, u"or", "contacts+tasks or"},
+    {SearchScopeAppointments, u"margit", "appointments margit"},
+    {SearchScopeAppointments, u"or", "appointments or"},
+    {SearchScopeNotes, u"margit", "notes margit"},
+    {SearchScopeNotes, u"or", "notes or"},
+}};
 
 void FullFind(benchmark::State& state) {
   const FindCase& find = kFindCases[static_cast<std::size_t>(state.range(0))];
   state.SetLabel(find.label);
   SetSearchCancelled(false);
-  CountingDialog::Tally tally;
-  SearchCoordinator engine;
-  EngineSetup setup;
-  setup.dialog = std::make_unique<CountingDialog>(tally);
-  setup.loadString = [](UINT) { return WideString(u"label"); };
-  if (!engine.Start(std::move(setup))) {
+  BenchEngine bench;
+  if (!bench.started()) {
     state.SkipWithError("the engine did not start");
     return;
   }
-  engine.SetScope(SearchScopeContacts | SearchScopeTasks);
+  bench.engine().SetScope(find.scope);
+  bench.RunAndWait([&] { bench.engine().Stop(); });  // every worker ready
+  SetSearchCancelled(false);
 
   long hits = 0;
-  for (auto _ : state) {
-    std::unique_lock lock(tally.mutex);
-    const long completions = tally.completions;
-    const long results = tally.results;
-    lock.unlock();
-    engine.Find(find.text);
-    lock.lock();
-    tally.changed.wait(lock, [&] { return tally.completions > completions; });
-    hits = tally.results - results;
-  }
-  engine.Shutdown();
+  for (auto _ : state) hits = bench.RunAndWait([&] { bench.engine().Find(find.text); });
   state.counters["hits"] = static_cast<double>(hits);
   state.counters["peak_MiB"] = PeakMemoryMiB();
 }
 
+// The notes folder of the bench device, moved aside for a start without notes.
+std::filesystem::path NotesFolder() { return quorix::DeviceFolder() / "fs" / "My Documents"; }
+
+void Startup(benchmark::State& state) {
+  const bool notes = state.range(0) != 0;
+  state.SetLabel(notes ? "with notes" : "without notes");
+  const std::filesystem::path folder = NotesFolder(), aside = folder.string() + ".aside";
+  std::error_code ignored;
+  if (!notes) std::filesystem::rename(folder, aside, ignored);
+  for (auto _ : state) {
+    SetSearchCancelled(false);
+    auto bench = std::make_unique<BenchEngine>();
+    if (!bench->started()) {
+      state.SkipWithError("the engine did not start");
+      break;
+    }
+    bench->RunAndWait([&] { bench->engine().Stop(); });
+    state.PauseTiming();  // the shut-down is not part of the start
+    bench.reset();
+    state.ResumeTiming();
+  }
+  if (!notes) std::filesystem::rename(aside, folder, ignored);
+  SetSearchCancelled(false);
+  state.counters["peak_MiB"] = PeakMemoryMiB();
+}
+
+// One worker's matcher over its own store, as the worker binds it.
+class WorkerView {
+ public:
+  explicit WorkerView(int kind) {
+    context_.slot = &slot_;
+    if (kind == NotesWorker) {
+      CollectAllNoteFiles(notes_);
+      ops_ = std::make_unique<NotesMatcherOps>(notes_);
+      return;
+    }
+    context_.usesCategories = true;
+    database_ = OpenDatabaseByName(DatabaseName(static_cast<DatabaseKind>(kind)), 0, true, &databaseId_);
+    slot_.categories.Open();
+    if (database_.IsOpen()) ops_ = std::make_unique<RecordMatcherOps>(context_, database_.get(), databaseId_);
+  }
+  ~WorkerView() { slot_.categories.Close(); }
+
+  MatcherOps* ops() { return ops_.get(); }
+  // What a worker holds for one request.
+  WorkerRequestView Request() { return WorkerRequestView(database_.IsOpen() ? database_.get() : nullptr); }
+
+ private:
+  WorkerSlot slot_;
+  WorkerContext context_;
+  NoteFileList notes_;
+  CEOID databaseId_ = 0;
+  DatabaseHandle database_;
+  std::unique_ptr<MatcherOps> ops_;
+};
+
 struct KeystrokeCase {
-  DatabaseKind kind;
+  int kind;  // worker index
   const char16_t* before;
   const char16_t* after;
   const char* label;
 };
-// One case where every hit survives the keystroke, one where every record of
-// the database is a hit and is tested again.
-constexpr std::array<KeystrokeCase, 4> kKeystrokeCases = {{
-    {DatabaseKind::Contacts, u"mar", u"marg", "contacts mar>marg"},
-    {DatabaseKind::Contacts, u"or", u"ord", "contacts or>ord"},
-    {DatabaseKind::Tasks, u"mar", u"marg", "tasks mar>marg"},
-    {DatabaseKind::Tasks, u"or", u"ord", "tasks or>ord"},
+// For each kind: one keystroke where every hit survives, one where every item
+// is a hit and is tested again.
+constexpr std::array<KeystrokeCase, 8> kKeystrokeCases = {{
+    {ContactsWorker, u"mar", u"marg", "contacts mar>marg"},
+    {ContactsWorker, u"or", u"ord", "contacts or>ord"},
+    {TasksWorker, u"mar", u"marg", "tasks mar>marg"},
+    {TasksWorker, u"or", u"ord", "tasks or>ord"},
+    {AppointmentsWorker, u"mar", u"marg", "appointments mar>marg"},
+    {AppointmentsWorker, u"or", u"ord", "appointments or>ord"},
+    {NotesWorker, u"mar", u"marg", "notes mar>marg"},
+    {NotesWorker, u"or", u"ord", "notes or>ord"},
 }};
 
 void Keystroke(benchmark::State& state) {
   const KeystrokeCase& keystroke = kKeystrokeCases[static_cast<std::size_t>(state.range(0))];
   state.SetLabel(keystroke.label);
   SetSearchCancelled(false);
-  // The worker's own view of its database: opened as the record worker opens it.
-  WorkerSlot slot;
-  WorkerContext context;
-  context.slot = &slot;
-  context.usesCategories = true;
-  CEOID databaseId = 0;
-  DatabaseHandle database = OpenDatabaseByName(DatabaseName(keystroke.kind), 0, true, &databaseId);
-  if (!database.IsOpen()) {
-    state.SkipWithError("the database did not open");
+  WorkerView worker(keystroke.kind);
+  if (!worker.ops()) {
+    state.SkipWithError("the store did not open");
     return;
   }
-  slot.categories.Open();
-  RecordMatcherOps ops(context, database.get(), databaseId);
-
   const WideString before(keystroke.before), after(keystroke.after);
   std::size_t hitsBefore = 0, hitsAfter = 0;
   for (auto _ : state) {
     state.PauseTiming();
     LevelCache cache;
-    UpdateLevels(cache, ops, before, true);
+    {
+      WorkerRequestView request = worker.Request();
+      UpdateLevels(cache, *worker.ops(), before, true);
+    }
     if (cache.empty()) {
       state.ResumeTiming();
       state.SkipWithError("the level cache stayed empty");
@@ -192,28 +304,88 @@ void Keystroke(benchmark::State& state) {
     }
     hitsBefore = cache.back().hits.size();
     state.ResumeTiming();
-    UpdateLevels(cache, ops, after, false);
+    WorkerRequestView request = worker.Request();
+    UpdateLevels(cache, *worker.ops(), after, false);
     hitsAfter = cache.back().hits.size();
   }
-  slot.categories.Close();
   state.counters["retested"] = static_cast<double>(hitsBefore);
   state.counters["hits"] = static_cast<double>(hitsAfter);
   state.counters["peak_MiB"] = PeakMemoryMiB();
 }
 
+// A full scan of one worker's store from an empty cache, without building or
+// posting results: what a keystroke would cost without the level cache.
+void Scan(benchmark::State& state) {
+  const KeystrokeCase& keystroke = kKeystrokeCases[static_cast<std::size_t>(state.range(0))];
+  const std::string label = std::string(keystroke.label).substr(0, std::string(keystroke.label).find(' ')) + " " +
+                            WideToUtf8(keystroke.after);
+  state.SetLabel(label);
+  SetSearchCancelled(false);
+  WorkerView worker(keystroke.kind);
+  if (!worker.ops()) {
+    state.SkipWithError("the store did not open");
+    return;
+  }
+  const WideString text(keystroke.after);
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    LevelCache cache;
+    WorkerRequestView request = worker.Request();
+    UpdateLevels(cache, *worker.ops(), text, true);
+    hits = cache.empty() ? 0 : cache.back().hits.size();
+  }
+  state.counters["hits"] = static_cast<double>(hits);
+  state.counters["peak_MiB"] = PeakMemoryMiB();
+}
+
 void RegisterBenchmarks() {
+  auto* startup = benchmark::RegisterBenchmark("Startup", Startup);
+  startup->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
   auto* full = benchmark::RegisterBenchmark("FullFind", FullFind);
   for (std::size_t i = 0; i < kFindCases.size(); ++i) full->Arg(static_cast<int64_t>(i));
   full->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
   auto* keystroke = benchmark::RegisterBenchmark("Keystroke", Keystroke);
-  for (std::size_t i = 0; i < kKeystrokeCases.size(); ++i) keystroke->Arg(static_cast<int64_t>(i));
+  auto* scan = benchmark::RegisterBenchmark("Scan", Scan);
+  for (std::size_t i = 0; i < kKeystrokeCases.size(); ++i) {
+    keystroke->Arg(static_cast<int64_t>(i));
+    scan->Arg(static_cast<int64_t>(i));
+  }
   keystroke->Unit(benchmark::kMillisecond)->UseRealTime();
+  scan->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 int RecordCountFromEnvironment() {
   const char* text = std::getenv("QUORIX_BENCH_RECORDS");
   const int count = text ? std::atoi(text) : bench::kFullDatabase;
   return count >= 1 && count <= bench::kFullDatabase ? count : bench::kFullDatabase;
+}
+
+// Writes the device (and the export) in a child process, so that the memory
+// the writing takes is not counted in the benchmark's peak.
+bool WriteDeviceInChildProcess(int records, int notes) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const auto started = std::chrono::steady_clock::now();
+    if (!bench::WritePimDatabases(records) || !bench::WriteNotes(notes)) ::_exit(1);
+    const std::chrono::duration<double> writing = std::chrono::steady_clock::now() - started;
+    std::fprintf(stderr, "%d contacts, tasks and appointments and %d notes written in %.2f s\n", records, notes,
+                 writing.count());
+    if (const char* folder = std::getenv("QUORIX_BENCH_EXPORT")) {
+      if (!bench::ExportItems(records, notes, folder)) ::_exit(1);
+      std::fprintf(stderr, "the same items exported into %s\n", folder);
+    }
+    std::fflush(stderr);
+    ::_exit(0);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int NotesCountFromEnvironment() {
+  const char* text = std::getenv("QUORIX_BENCH_NOTES");
+  const int count = text ? std::atoi(text) : bench::kFullNotes;
+  return count >= 0 ? count : bench::kFullNotes;
 }
 
 }  // namespace
@@ -228,14 +400,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int records = RecordCountFromEnvironment();
-  const auto started = std::chrono::steady_clock::now();
-  if (!bench::WritePimDatabases(records)) return 1;
-  const std::chrono::duration<double> writing = std::chrono::steady_clock::now() - started;
-  std::printf("%d contacts and %d tasks written in %.2f s\n", records, records, writing.count());
+  const int notes = NotesCountFromEnvironment();
+  if (!WriteDeviceInChildProcess(records, notes)) return 1;
 
   RegisterBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::printf("peak resident memory: %.1f MiB\n", PeakMemoryMiB());
+  std::fprintf(stderr, "peak resident memory: %.1f MiB\n", PeakMemoryMiB());
   return 0;
 }

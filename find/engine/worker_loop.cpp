@@ -60,6 +60,10 @@ class CacheOptions {
 
 }  // namespace
 
+WorkerRequestView::WorkerRequestView(HANDLE store) {
+  if (store) snapshot_.emplace();
+}
+
 void ServeWorkerRequests(WorkerContext& context, MatcherOps& ops, HANDLE store, CEOID storeId) {
   MSG msg{};
   PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // creates the thread's queue
@@ -69,14 +73,22 @@ void ServeWorkerRequests(WorkerContext& context, MatcherOps& ops, HANDLE store, 
   while (GetMessageW(&msg, nullptr, 0, 0) == 1) {
     if (msg.message == WM_WORKER_PREPARE || msg.message == WM_WORKER_FIND) cacheOptions.DropStaleLevels(context.slot->cache);
     switch (msg.message) {
-      case WM_WORKER_PREPARE:
-        UpdateLevels(context.slot->cache, ops, SearchTextOf(msg.lParam), false);
+      case WM_WORKER_PREPARE: {
+        {
+          WorkerRequestView view(store);
+          UpdateLevels(context.slot->cache, ops, SearchTextOf(msg.lParam), false);
+        }
         Reply(context, WM_WORKER_PREPARED);
         break;
-      case WM_WORKER_FIND:
-        ServeFind(context, ops, store, storeId, SearchTextOf(msg.lParam));
+      }
+      case WM_WORKER_FIND: {
+        {
+          WorkerRequestView view(store);
+          ServeFind(context, ops, store, storeId, SearchTextOf(msg.lParam));
+        }
         Reply(context, WM_WORKER_FOUND);
         break;
+      }
       case WM_WORKER_RESET:
         context.slot->cache.clear();
         break;

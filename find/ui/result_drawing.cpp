@@ -129,10 +129,18 @@ void FillRow(HDC dc, const RECT& rect, COLORREF color) {
 WideString ShortenResultText(WideStringView text, LONG width, const std::function<LONG(WideStringView)>& measure) {
   if (text.empty() || measure(text) <= width) return WideString(text);
   const LONG ellipsis = measure(Ellipsis);
-  std::size_t kept = text.size();
-  while (kept > 1) {
-    --kept;
-    if (measure(text.substr(0, kept)) + ellipsis <= width) break;
+  // The longest shorter prefix that fits with the ellipsis, at least one
+  // character. A prefix is never wider than a longer one, so halving the
+  // candidates finds the length that removing one character at a time would
+  // stop at, with a few measurements instead of one per removed character.
+  std::size_t kept = 1;
+  std::size_t longest = text.size() - 1;
+  while (kept < longest) {
+    const std::size_t middle = kept + (longest - kept + 1) / 2;
+    if (measure(text.substr(0, middle)) + ellipsis <= width)
+      kept = middle;
+    else
+      longest = middle - 1;
   }
   WideString shortened(text.substr(0, kept));
   shortened += Ellipsis;

@@ -35,9 +35,10 @@ void DrawResultRow(HWND list, HDC dc, int index);
 // solid colour.
 void FillRow(HDC dc, const RECT& rect, COLORREF color);
 
-// `text` as it fits into `width` pixels by `measure` (the width of a text):
-// unchanged when it fits, otherwise cut at its end, never below one character,
-// until what is left and "..." fit, followed by "...".
+// `text` as it fits into `width` pixels by `measure` (the width of a text,
+// never smaller for a longer prefix): unchanged when it fits, otherwise cut at
+// its end, never below one character, until what is left and "..." fit,
+// followed by "...".
 WideString ShortenResultText(WideStringView text, LONG width, const std::function<LONG(WideStringView)>& measure);
 
 // Draws `text` into `box`, shortened as ShortenResultText does with the bold

@@ -14,6 +14,9 @@ TEST(CaseMap, MapsOneUnitAtATime) {
   };
   const Case cases[] = {
       {u'A', u'a', u'A'},         {u'z', u'z', u'Z'},         {u'5', u'5', u'5'},
+      {u'Z', u'z', u'Z'},         {u'a', u'a', u'A'},         // the ends of the ASCII letters
+      {u'@', u'@', u'@'},         {u'[', u'[', u'['},         {u'`', u'`', u'`'}, {u'{', u'{', u'{'},
+      {u'\u007F', u'\u007F', u'\u007F'}, {u'\u00C0', u'\u00E0', u'\u00C0'},  // either side of ASCII's end
       {u'\u00C4', u'\u00E4', u'\u00C4'},  // A umlaut
       {u'\u0130', u'i', u'\u0130'},       // dotted capital I maps to plain i under the simple mapping
       {u'\u03A3', u'\u03C3', u'\u03A3'},  // sigma

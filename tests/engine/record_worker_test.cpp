@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "test_store.h"
 #include "event_log.h"
@@ -166,6 +167,41 @@ TEST_F(RecordWorkerTest, EveryFullScanReadsTheCategoryNamesAgain) {
 
   EXPECT_EQ(RowsLabelled(FinalEvents(), LabelOf(TasksWorker)),
             (std::vector<Row>{{u"Book the ferry", trip, static_cast<int>(ItemKind::Task)}}));
+}
+
+// Each request of a worker reads the store as it is when the request begins:
+// records added, rewritten and deleted by another thread between two finds
+// show in the second.
+TEST_F(RecordWorkerTest, ChangesBetweenRequestsShowAtTheNextFind) {
+  TestDatabase tasks(u"Tasks Database");
+  const CEOID first = tasks.Add(Values().Text(PropertyId::Subject, u"Book the ferry"));
+  const CEOID second = tasks.Add(Values().Text(PropertyId::Subject, u"Pack"));
+
+  Start(SearchScopeTasks);
+  FindAndWait(u"ferry");
+  const std::size_t firstFind = Results(log.Events()).size();
+
+  CEOID added = 0;
+  std::thread([&] {
+    CEOID id = tasks.id();
+    HANDLE writer = CeOpenDatabase(&id, nullptr, 0, 0, nullptr);
+    added = tasks.Add(Values().Text(PropertyId::Subject, u"Ferry tickets"));
+    Values rewritten;
+    rewritten.Text(PropertyId::Subject, u"Pack for the ferry");
+    EXPECT_EQ(CeWriteRecordProps(writer, second, 1, rewritten.Get().data()), second);
+    EXPECT_TRUE(CeDeleteRecord(writer, first));
+    CloseHandle(writer);
+  }).join();
+  FindAndWait(u"ferry");
+
+  const auto events = FinalEvents();
+  EXPECT_EQ(firstFind, 1u);
+  const std::vector<Row> rows = RowsLabelled(events, LabelOf(TasksWorker));
+  const auto task = static_cast<int>(ItemKind::Task);
+  ASSERT_EQ(rows.size(), 3u) << Dump(events);
+  EXPECT_EQ(rows[0], (Row{u"Book the ferry", first, task}));
+  EXPECT_EQ(std::vector<Row>(rows.begin() + 1, rows.end()),
+            (std::vector<Row>{{u"Pack for the ferry", second, task}, {u"Ferry tickets", added, task}}));
 }
 
 TEST_F(RecordWorkerTest, WithoutDatabasesEveryWorkerStillAnswers) {

@@ -2,7 +2,8 @@
 // handle of this process or another process has rewritten, deleted and added
 // records: a seek by id reads the record as it is now, deleted records are not
 // found, positions count the records that are left, and reading on with
-// auto-increment skips what was deleted. The other process is this test
+// auto-increment skips what was deleted; inside a snapshot the same changes
+// show only once it ends. The other process is this test
 // program, started again with QUORIX_OBJECTSTORE_CHANGES set.
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -88,6 +90,75 @@ struct Changer {
   std::function<bool(const std::filesystem::path& device, CEOID rewrite, CEOID remove)> change;
 };
 
+// Creates the database with kRecords records and returns their ids.
+std::vector<CEOID> MakeRecords() {
+  std::vector<CEOID> ids;
+  EXPECT_NE(CeCreateDatabase(kDatabase, 0, 0, nullptr), 0u);
+  CEOID oid = 0;
+  HANDLE writer = CeOpenDatabase(&oid, kDatabase, 0, 0, nullptr);
+  EXPECT_NE(writer, INVALID_HANDLE_VALUE);
+  for (int i = 0; i < kRecords; ++i) ids.push_back(WriteSubject(writer, 0, u"Record " + Utf8ToWide(std::to_string(i))));
+  CloseHandle(writer);
+  return ids;
+}
+
+// A snapshot (one request of a search worker) sees the store as it was when it
+// began, whoever changes it meanwhile; the changes show once it ends, and in
+// the next snapshot. Other threads are not held by it.
+TEST(ObjectStoreSeeks, ASnapshotSeesChangesOnlyOnceItEnds) {
+  const std::vector<Changer> changers = {
+      {"another thread of this process", [](const std::filesystem::path&, CEOID rewrite, CEOID remove) {
+         bool made = false;
+         std::thread([&] { made = MakeChanges(rewrite, remove); }).join();
+         return made;
+       }},
+      {"another process", MakeChangesInAnotherProcess},
+  };
+  for (const Changer& changer : changers) {
+    SCOPED_TRACE(changer.who);
+    quorix::testing::TempDevice device;
+    const std::vector<CEOID> ids = MakeRecords();
+    ASSERT_EQ(ids.size(), static_cast<std::size_t>(kRecords));
+    CEOID databaseId = 0;
+    HANDLE reader = CeOpenDatabase(&databaseId, kDatabase, 0, CEDB_AUTOINCREMENT, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    DWORD index = 0;
+    {
+      quorix::ObjectStoreSnapshot snapshot;
+      ASSERT_EQ(CeSeekDatabase(reader, CEDB_SEEK_CEOID, ids[5], nullptr), ids[5]);
+      ASSERT_TRUE(changer.change(device.path(), ids[6], ids[7]));
+
+      EXPECT_EQ(ReadSubject(reader), std::make_pair(ids[5], std::u16string(u"Record 5")));
+      EXPECT_EQ(ReadSubject(reader), std::make_pair(ids[6], std::u16string(u"Record 6"))) << "rewritten meanwhile";
+      EXPECT_EQ(ReadSubject(reader), std::make_pair(ids[7], std::u16string(u"Record 7"))) << "deleted meanwhile";
+      EXPECT_EQ(CeSeekDatabase(reader, CEDB_SEEK_END, 0, &index), ids.back()) << "added meanwhile";
+      {
+        quorix::ObjectStoreSnapshot nested;
+        EXPECT_EQ(CeSeekDatabase(reader, CEDB_SEEK_CEOID, ids[7], nullptr), ids[7]) << "a nested snapshot is the same";
+      }
+      CEOID seenByAnotherThread = 0;
+      std::thread([&] {
+        CEOID id = 0;
+        HANDLE other = CeOpenDatabase(&id, kDatabase, 0, 0, nullptr);
+        seenByAnotherThread = CeSeekDatabase(other, CEDB_SEEK_CEOID, ids[7], nullptr);
+        CloseHandle(other);
+      }).join();
+      EXPECT_EQ(seenByAnotherThread, 0u) << "another thread reads the store as it is now";
+    }
+
+    EXPECT_EQ(CeSeekDatabase(reader, CEDB_SEEK_CEOID, ids[7], nullptr), 0u);
+    EXPECT_EQ(CeSeekDatabase(reader, CEDB_SEEK_CEOID, ids[6], nullptr), ids[6]);
+    EXPECT_EQ(ReadSubject(reader), std::make_pair(ids[6], std::u16string(u"changed")));
+    {
+      quorix::ObjectStoreSnapshot next;
+      const CEOID added = CeSeekDatabase(reader, CEDB_SEEK_END, 0, &index);
+      EXPECT_GT(added, ids.back());
+      EXPECT_EQ(ReadSubject(reader), std::make_pair(added, std::u16string(u"added")));
+    }
+    CloseHandle(reader);
+  }
+}
+
 TEST(ObjectStoreSeeks, SeeksAfterChangesFindRecordsAsTheyAreNow) {
   const std::vector<Changer> changers = {
       {"another handle of this process", [](const std::filesystem::path&, CEOID rewrite, CEOID remove) {
@@ -98,15 +169,8 @@ TEST(ObjectStoreSeeks, SeeksAfterChangesFindRecordsAsTheyAreNow) {
   for (const Changer& changer : changers) {
     SCOPED_TRACE(changer.who);
     quorix::testing::TempDevice device;
-    ASSERT_NE(CeCreateDatabase(kDatabase, 0, 0, nullptr), 0u);
-    std::vector<CEOID> ids;
-    {
-      CEOID oid = 0;
-      HANDLE writer = CeOpenDatabase(&oid, kDatabase, 0, 0, nullptr);
-      ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-      for (int i = 0; i < kRecords; ++i) ids.push_back(WriteSubject(writer, 0, u"Record " + Utf8ToWide(std::to_string(i))));
-      CloseHandle(writer);
-    }
+    const std::vector<CEOID> ids = MakeRecords();
+    ASSERT_EQ(ids.size(), static_cast<std::size_t>(kRecords));
 
     // The reader looks up record 5 and reads on to record 6, as a re-test
     // followed by a full read would, so it holds the records after them.

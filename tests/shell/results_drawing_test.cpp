@@ -59,6 +59,25 @@ TEST(ShortenResultText, KeepsWhatFitsAndCutsTheRestBeforeThreeDots) {
   for (const Case& each : cases)
     EXPECT_EQ(ShortenResultText(each.text, each.width, &TenPerCharacter), WideString(each.shown))
         << WideToUtf8(each.text) << " in " << each.width;
+
+  // Characters of different widths ('W' 20, 'i' 5, '.' 10): the longest prefix
+  // that fits is kept, wherever it ends.
+  const auto varied = [](WideStringView text) {
+    LONG width = 0;
+    for (char16_t c : text) width += c == u'W' ? 20 : c == u'i' ? 5 : 10;
+    return width;
+  };
+  const Case variedCases[] = {
+      {u"WWiiWWii", 60, u"W..."},  // "WW" is 40, with the dots 70
+      {u"WWiiWWii", 85, u"WWii..."},
+      {u"WWiiWWii", 99, u"WWii..."},  // "WWiiW" is 70, with the dots 100
+      {u"WWiiWWii", 100, u"WWiiWWii"},
+      {u"WWiiWWiiWW", 100, u"WWiiW..."},
+      {u"WWiiWWiiWW", 125, u"WWiiWWi..."},
+  };
+  for (const Case& each : variedCases)
+    EXPECT_EQ(ShortenResultText(each.text, each.width, varied), WideString(each.shown))
+        << WideToUtf8(each.text) << " in " << each.width;
 }
 
 // ---- the screen ----------------------------------------------------------------

@@ -122,6 +122,14 @@ TEST_F(Locale, UserSettingsReplaceTheHostsValues) {
   EXPECT_EQ(Time(0, &moment, nullptr), u"2:05:09 pm");
 }
 
+// The command with which another program (the device tool) sets the user's
+// short date format.
+std::string ShortDateCommand(const TempDevice& device, const std::string& picture) {
+  const std::string tool = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "quorix-device").string();
+  return "'" + tool + "' --device '" + device.path().string() +
+         "' reg set 'HKCU\\Control Panel\\International' sShortDate sz " + picture + " >/dev/null";
+}
+
 // Settings are read once and kept until the registry changes: a change made
 // here, one made by another program, and a switch to another device all show
 // at the next call.
@@ -131,9 +139,7 @@ TEST_F(Locale, ChangedSettingsShowAtTheNextCall) {
   EXPECT_EQ(Date(DATE_SHORTDATE, &moment, nullptr), u"03.05.2004");
   EXPECT_EQ(Date(DATE_SHORTDATE, &moment, nullptr), u"03.05.2004");
 
-  const std::string tool = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "quorix-device").string();
-  const std::string command = "'" + tool + "' --device '" + device_.path().string() +
-                              "' reg set 'HKCU\\Control Panel\\International' sShortDate sz yyyy-MM-dd >/dev/null";
+  const std::string command = ShortDateCommand(device_, "yyyy-MM-dd");
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   EXPECT_EQ(Date(DATE_SHORTDATE, &moment, nullptr), u"2004-05-03") << "changed by another program";
 
@@ -147,6 +153,34 @@ TEST_F(Locale, ChangedSettingsShowAtTheNextCall) {
   EXPECT_EQ(Date(DATE_SHORTDATE, &moment, nullptr), u"03.05.2004");
   TempDevice other;
   EXPECT_EQ(Date(DATE_SHORTDATE, &moment, nullptr), u"05/03/04") << "another device has no setting";
+}
+
+// A settled stretch (one request of a search worker) formats with the settings
+// in force at its start; a change made meanwhile, here or by another program,
+// shows from the next stretch on, and at once outside one.
+TEST_F(Locale, SettledSettingsShowChangesAtTheNextStretch) {
+  const SYSTEMTIME moment = MakeTime(2004, 5, 3, 14, 5, 9);
+  SetUserLocaleSetting(u"sShortDate", u"dd.MM.yyyy");
+  const std::string command = ShortDateCommand(device_, "yyyy-MM-dd");
+  {
+    quorix::SettledRegionalSettings settled;
+    EXPECT_EQ(Date(DATE_SHORTDATE, &moment, nullptr), u"03.05.2004");
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(Date(DATE_SHORTDATE, &moment, nullptr), u"03.05.2004") << "changed by another program meanwhile";
+    {
+      quorix::SettledRegionalSettings nested;
+      EXPECT_EQ(Date(DATE_SHORTDATE, &moment, nullptr), u"03.05.2004") << "a nested stretch is the same stretch";
+    }
+  }
+  EXPECT_EQ(Date(DATE_SHORTDATE, &moment, nullptr), u"2004-05-03") << "outside a stretch";
+  {
+    quorix::SettledRegionalSettings settled;
+    EXPECT_EQ(Date(DATE_SHORTDATE, &moment, nullptr), u"2004-05-03") << "the next stretch";
+    SetUserLocaleSetting(u"sShortDate", u"d/M/yyyy");
+    EXPECT_EQ(Date(DATE_SHORTDATE, &moment, nullptr), u"2004-05-03") << "changed here meanwhile";
+  }
+  quorix::SettledRegionalSettings settled;
+  EXPECT_EQ(Date(DATE_SHORTDATE, &moment, nullptr), u"3/5/2004");
 }
 
 TEST_F(Locale, UserAndSystemLocalesComeFromTheRegistry) {

@@ -87,3 +87,21 @@ int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR pic
 // TIME_NOTIMEMARKER the AM/PM text; TIME_FORCE24HOURFORMAT shows h as H.
 // An invalid time fails with ERROR_INVALID_PARAMETER.
 int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR picture, LPWSTR text, int textSize);
+
+namespace quorix {
+
+// Settles the regional settings for a stretch of work on one thread, such as
+// one request of a search worker that formats thousands of dates: while it
+// lives, the thread's locale, date and time format, time zone and clock calls
+// ask the registry once, at its start, whether the settings changed, instead
+// of once per value read. A change made meanwhile applies from the next
+// stretch (or to calls made outside one). Stretches nest; the outermost counts.
+class SettledRegionalSettings {
+ public:
+  SettledRegionalSettings();
+  ~SettledRegionalSettings();
+  SettledRegionalSettings(const SettledRegionalSettings&) = delete;
+  SettledRegionalSettings& operator=(const SettledRegionalSettings&) = delete;
+};
+
+}  // namespace quorix

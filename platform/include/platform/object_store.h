@@ -142,6 +142,27 @@ BOOL CeDeleteRecord(HANDLE database, CEOID record);
 
 namespace quorix {
 
+// One view of the object store for a stretch of work on one thread, such as
+// one request of a search worker: while it lives, the thread's object store
+// reads see the store as it was when it began, and no call pays a transaction
+// or a check for other writers of its own; record counts and record positions
+// looked up are kept for its life. A change committed meanwhile (by another
+// thread or program) is seen by the next snapshot, or by calls after this one
+// ends. Snapshots nest; the outermost one counts. The thread's own writes
+// are not seen inside it, so it is meant for code that only reads; while a
+// batch is open it changes nothing.
+class ObjectStoreSnapshot {
+ public:
+  ObjectStoreSnapshot();
+  ~ObjectStoreSnapshot();
+  ObjectStoreSnapshot(const ObjectStoreSnapshot&) = delete;
+  ObjectStoreSnapshot& operator=(const ObjectStoreSnapshot&) = delete;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // For the device tool and data generators: while a batch lives, every object
 // store write of this process joins one transaction, so that adding thousands
 // of records costs one commit. Commit makes them all visible to other

@@ -33,8 +33,13 @@ int ListView::HeaderHeight() const {
   return rect.bottom - rect.top;
 }
 
+int ListView::FontLineHeight() const {
+  if (!lineHeight_) lineHeight_ = LineHeight(Font());
+  return *lineHeight_;
+}
+
 int ListView::RowHeight() const {
-  int text = LineHeight(Font()) + ScaleToScreen(2);
+  int text = FontLineHeight() + ScaleToScreen(2);
   int width = 0;
   int height = 0;
   if (smallImages_ && ImageList_GetIconSize(smallImages_, &width, &height)) return std::max(text, height);
@@ -72,6 +77,7 @@ void ListView::Layout() {
 void ListView::OnSize(int, int) { Layout(); }
 
 void ListView::OnFontChanged(bool redraw) {
+  lineHeight_.reset();
   if (header_) SendMessageW(header_, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), redraw);
   Layout();
   if (redraw) Invalidate();

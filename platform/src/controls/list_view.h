@@ -8,6 +8,7 @@
 // Header notifications go on to the list's parent, whose answer counts.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "controls/control.h"
@@ -75,7 +76,13 @@ class ListView final : public Control {
   int NextItem(int start, UINT flags) const;
   bool ItemRect(int index, RECT* rect) const;
 
+  // The height of a line of the list's font: measuring it makes a device
+  // context and asks the font, and every row's rectangle needs it, so it is
+  // kept until the font changes.
+  int FontLineHeight() const;
+
   std::vector<Row> rows_;
+  mutable std::optional<int> lineHeight_;
   HWND header_ = nullptr;
   HIMAGELIST smallImages_ = nullptr;
   DWORD exStyle_ = 0;

@@ -1,5 +1,5 @@
-// The store of the current device, the record id lists and the read windows
-// of open databases.
+// The store of the current device, the connections that read it and the read
+// windows of open databases.
 #include "objectstore/database_object.h"
 
 #include <algorithm>
@@ -8,6 +8,53 @@
 #include "platform/device_folder.h"
 
 namespace quorix::objectstore {
+namespace {
+
+std::uint64_t NextSerial() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+Connection::Connection(const std::filesystem::path& file, StoreTables::Role role)
+    : tables_(file, role), serial_(NextSerial()) {}
+
+const std::vector<CEOID>& Connection::RecordIds(CEOID database, std::int64_t dataVersion, std::uint64_t writes) {
+  return Refresh(recordIds_[database], Stamp{writes, dataVersion}, [&] { return tables_.RecordIds(database); });
+}
+
+const std::optional<DatabaseRow>& Connection::Database(CEOID database, std::int64_t dataVersion, std::uint64_t writes) {
+  return Refresh(databases_[database], Stamp{writes, dataVersion}, [&] { return tables_.FindDatabase(database); });
+}
+
+Store::Store(const std::filesystem::path& storeFile) : file(storeFile), serial(NextSerial()), writer(storeFile, StoreTables::Role::Writer) {}
+
+namespace {
+
+// One reading connection per thread, for the store it used last: a thread
+// works on one device at a time, and a switch of device opens a new one.
+struct ThreadReader {
+  std::uint64_t store = 0;
+  std::unique_ptr<Connection> connection;
+};
+thread_local ThreadReader threadReader;
+
+}  // namespace
+
+Connection* Store::ReaderOfThisThread() {
+  if (batchOpen.load(std::memory_order_acquire)) return nullptr;
+  if (threadReader.store != serial || !threadReader.connection) {
+    threadReader.connection.reset();
+    threadReader.connection = std::make_unique<Connection>(file, StoreTables::Role::Reader);
+    threadReader.store = serial;
+  }
+  return threadReader.connection.get();
+}
+
+Connection* Store::OpenReaderOfThisThread() {
+  return threadReader.store == serial ? threadReader.connection.get() : nullptr;
+}
 
 std::shared_ptr<Store> CurrentStore() {
   // Never destroyed: threads still running at exit may use the store.
@@ -27,33 +74,37 @@ std::shared_ptr<Store> CurrentStore() {
   return current->store;
 }
 
-const std::vector<CEOID>& Store::RecordIds(CEOID database, std::int64_t dataVersion) {
-  RecordIdList& list = recordIds[database];
-  if (list.writes != writes || list.dataVersion != dataVersion) {
-    list.ids = tables.RecordIds(database);
-    list.dataVersion = dataVersion;
-    list.writes = writes;
-  }
-  return list.ids;
+bool DatabaseObject::WindowCurrent(const Connection& connection, std::int64_t dataVersion) const {
+  return windowWrites_ == store_->writes.load(std::memory_order_acquire) && windowConnection_ == connection.serial() &&
+         windowDataVersion_ == dataVersion;
 }
 
-const RecordRow* DatabaseObject::Current() {
-  if (windowWrites_ != store_->writes || !WindowCovers(cursor_)) Refill();
+const RecordRow* DatabaseObject::Current(Connection& connection) {
+  if (windowWrites_ != store_->writes.load(std::memory_order_acquire) || windowConnection_ != connection.serial() ||
+      !WindowCovers(cursor_)) {
+    Refill(connection);
+  }
   const RecordRow* row = InWindow();
-  if (!row && windowDataVersion_ != store_->tables.database().DataVersion()) {
-    Refill();
+  if (!row && windowDataVersion_ != connection.tables().database().DataVersion()) {
+    Refill(connection);
     row = InWindow();
   }
   return row;
 }
 
-void DatabaseObject::SeekTo(CEOID record, std::int64_t dataVersion, bool readAhead) {
+void DatabaseObject::SeekTo(Connection& connection, CEOID record, std::int64_t dataVersion, bool readAhead) {
   cursor_ = record;
-  if (windowWrites_ == store_->writes && windowDataVersion_ == dataVersion && WindowCovers(cursor_)) return;
+  const bool current = WindowCurrent(connection, dataVersion);
+  if (current && WindowCovers(cursor_)) return;
+  // A current window is kept for a seek that reads nothing yet: a seek to the
+  // beginning before a seek by id must not throw away the window the latter
+  // lands in.
+  if (current && !readAhead) return;
   window_.clear();
   windowToEnd_ = false;
   windowSize_ = kFirstWindow;
-  if (readAhead) FetchWindow(dataVersion);
+  windowWrites_ = std::numeric_limits<std::uint64_t>::max();
+  if (readAhead) FetchWindow(connection, dataVersion);
 }
 
 bool DatabaseObject::WindowCovers(std::int64_t at) const {
@@ -67,20 +118,23 @@ const RecordRow* DatabaseObject::InWindow() const {
   return it == window_.end() ? nullptr : &*it;
 }
 
-void DatabaseObject::Refill() {
+void DatabaseObject::Refill(Connection& connection) {
   if (!window_.empty() && cursor_ > window_.back().oid) windowSize_ = std::min(windowSize_ * 2, kLargestWindow);
-  auto& database = store_->tables.database();
+  auto& database = connection.tables().database();
   // The version is taken in the same snapshot as the records, so a commit
   // landing in between is never mistaken for one already seen.
-  database.Read([&] { FetchWindow(database.DataVersion()); });
+  database.Read([&] { FetchWindow(connection, database.DataVersion()); });
 }
 
-void DatabaseObject::FetchWindow(std::int64_t dataVersion) {
-  window_ = store_->tables.RecordsFrom(database_, cursor_, windowSize_);
+void DatabaseObject::FetchWindow(Connection& connection, std::int64_t dataVersion) {
+  // The write count is taken before the records, so a write landing in
+  // between makes the window stale rather than passing for seen.
+  windowWrites_ = store_->writes.load(std::memory_order_acquire);
+  window_ = connection.tables().RecordsFrom(database_, cursor_, windowSize_);
   windowDataVersion_ = dataVersion;
+  windowConnection_ = connection.serial();
   windowFirst_ = cursor_;
   windowToEnd_ = static_cast<std::int64_t>(window_.size()) < windowSize_;
-  windowWrites_ = store_->writes;
 }
 
 }  // namespace quorix::objectstore

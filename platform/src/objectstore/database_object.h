@@ -1,6 +1,12 @@
-// The state behind the object store calls: one Store per device (its tables,
-// its lock and what this process knows about them) and one DatabaseObject per
-// open database handle, registered in the kernel's handle table.
+// The state behind the object store calls: one Store per device, the SQLite
+// connections that read it, and one DatabaseObject per open database handle,
+// registered in the kernel's handle table.
+//
+// Writes go through the store's own connection, one at a time under its lock,
+// so that a batch gathers every write of the process. Reads go through a
+// connection of the calling thread, so that threads reading at once (the
+// search workers) never wait for each other; while a batch is open they go
+// through the store's connection too, which alone sees the batch's writes.
 //
 // Reading is the hot path: the find tool reads every record of a database on a
 // full scan, and on every keystroke seeks each cached hit by its id and reads
@@ -9,17 +15,24 @@
 // order. A write by this process drops every window. A seek asks SQLite
 // whether another process has committed since the window was read and keeps
 // the window only if not and if it holds the record the seek lands on. A seek
-// by id, which the find tool follows with a read of that record, reads the new
-// window in the seek's own transaction, so that the read costs none. A reader
-// that reaches the end of its window asks SQLite whether another process has
-// committed since, so records added meanwhile are found.
+// by id reads the new window in the seek's own transaction, so that the read
+// that follows costs none. A reader that reaches the end of its window asks
+// SQLite whether another process has committed since, so records added
+// meanwhile are found.
+//
+// Inside a snapshot (quorix::ObjectStoreSnapshot) a thread's connection keeps
+// one read transaction open: no call pays a transaction or a change check of
+// its own, and the record ids and database information it looked up stay
+// valid until the snapshot ends.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -28,54 +41,106 @@
 
 namespace quorix::objectstore {
 
-// The ids of a database's records in store order, kept for seeks: a seek by id
-// or by position is then a search in memory. Valid while no write has been
-// made since, by this process (writes) or another (SQLite's data version).
-struct RecordIdList {
-  std::uint64_t writes = 0;
-  std::int64_t dataVersion = -1;
-  std::vector<CEOID> ids;
+// One SQLite connection to a store with what it has looked up, valid while no
+// write has been made since, by this process (the store's write count) or
+// another (SQLite's data version).
+class Connection {
+ public:
+  Connection(const std::filesystem::path& file, StoreTables::Role role);
+
+  StoreTables& tables() { return tables_; }
+  // Tells windows read through different connections apart: data versions of
+  // two connections are not comparable.
+  std::uint64_t serial() const { return serial_; }
+
+  // The ids of a database's records in store order, for seeks: a seek by id or
+  // by position is then a search in memory. Caller has a read transaction open,
+  // in which dataVersion was taken.
+  const std::vector<CEOID>& RecordIds(CEOID database, std::int64_t dataVersion, std::uint64_t writes);
+  // A database's row (name, record count, ...), under the same rule.
+  const std::optional<DatabaseRow>& Database(CEOID database, std::int64_t dataVersion, std::uint64_t writes);
+
+ private:
+  struct Stamp {
+    std::uint64_t writes = 0;
+    std::int64_t dataVersion = -1;
+    bool operator==(const Stamp&) const = default;
+  };
+  // A value looked up, with the stamp it was looked up under.
+  template <class Value>
+  struct Cached {
+    Stamp stamp;
+    Value value;
+  };
+  // The value of entry under stamp now, looked up again with fetch when stale.
+  template <class Value, class Fetch>
+  static const Value& Refresh(Cached<Value>& entry, Stamp now, Fetch&& fetch) {
+    if (entry.stamp != now) {
+      entry.value = fetch();
+      entry.stamp = now;
+    }
+    return entry.value;
+  }
+
+  StoreTables tables_;
+  std::uint64_t serial_;
+  std::unordered_map<CEOID, Cached<std::vector<CEOID>>> recordIds_;
+  std::unordered_map<CEOID, Cached<std::optional<DatabaseRow>>> databases_;
 };
 
 // The object store of one device, shared by all handles opened on it.
 struct Store {
-  explicit Store(const std::filesystem::path& file) : tables(file) {}
+  explicit Store(const std::filesystem::path& file);
 
-  // The record ids of a database, fetched again when they may have changed.
-  // Caller holds mutex and has a read transaction open, in which dataVersion
-  // was taken.
-  const std::vector<CEOID>& RecordIds(CEOID database, std::int64_t dataVersion);
+  // The connection that reads for the calling thread, opened at its first use.
+  // Null while a batch is open: the caller then takes the store's mutex and
+  // reads through writer.
+  Connection* ReaderOfThisThread();
+  // The same without opening one or looking at the batch: null when the
+  // thread has no connection to this store.
+  Connection* OpenReaderOfThisThread();
 
-  std::mutex mutex;
-  StoreTables tables;
-  std::uint64_t writes = 0;  // writes made through this process, under mutex
-  std::unordered_map<CEOID, RecordIdList> recordIds;
+  const std::filesystem::path file;
+  const std::uint64_t serial;
+  std::mutex mutex;   // guards writer
+  Connection writer;  // every write, and every read while a batch is open
+  std::atomic<std::uint64_t> writes{0};  // writes made through this process
+  std::atomic<bool> batchOpen{false};
 };
 
 // The store of the device in use now; a test switching devices gets the new
 // device's store, while handles opened before keep theirs.
 std::shared_ptr<Store> CurrentStore();
 
-// An open database: its store, its position and its read window. Every
-// member is used with the store's mutex held.
+// Runs body(Connection&) on the connection that reads for this thread.
+template <class Body>
+auto WithReader(Store& store, Body&& body) {
+  if (Connection* reader = store.ReaderOfThisThread()) return body(*reader);
+  std::lock_guard lock(store.mutex);
+  return body(store.writer);
+}
+
+// An open database: its store, its position and its read window, used under
+// its own mutex.
 class DatabaseObject : public kernel::KernelObject {
  public:
   DatabaseObject(std::shared_ptr<Store> store, CEOID database, bool autoIncrement)
       : store_(std::move(store)), database_(database), autoIncrement_(autoIncrement) {}
 
   Store& store() { return *store_; }
+  std::mutex& mutex() { return mutex_; }
   CEOID database() const { return database_; }
   bool autoIncrement() const { return autoIncrement_; }
 
   // The record at the position, or null at the end.
-  const RecordRow* Current();
+  const RecordRow* Current(Connection& connection);
   // The position: the current record is the first whose id is at least this.
   std::int64_t position() const { return cursor_; }
   // Positions on a record after a seek, inside the seek's read transaction, in
   // which dataVersion was taken: a window read at that version that holds the
-  // record is kept; otherwise it is dropped, and with readAhead a new one is
-  // read from the record at once.
-  void SeekTo(CEOID record, std::int64_t dataVersion, bool readAhead);
+  // record is kept; otherwise, with readAhead, a new one is read from the
+  // record at once (else the next read fetches it).
+  void SeekTo(Connection& connection, CEOID record, std::int64_t dataVersion, bool readAhead);
   // Positions after a record (after a read with auto-increment).
   void MovePast(CEOID record) { cursor_ = static_cast<std::int64_t>(record) + 1; }
 
@@ -85,22 +150,25 @@ class DatabaseObject : public kernel::KernelObject {
   static constexpr std::int64_t kFirstWindow = 8;
   static constexpr std::int64_t kLargestWindow = 1024;
 
+  bool WindowCurrent(const Connection& connection, std::int64_t dataVersion) const;
   bool WindowCovers(std::int64_t at) const;
   const RecordRow* InWindow() const;
   // Reads the window again from the position, in a transaction of its own.
-  void Refill();
+  void Refill(Connection& connection);
   // Reads the window from the position inside an open read transaction.
-  void FetchWindow(std::int64_t dataVersion);
+  void FetchWindow(Connection& connection, std::int64_t dataVersion);
 
   std::shared_ptr<Store> store_;
   CEOID database_;
   bool autoIncrement_;
+  std::mutex mutex_;
   std::int64_t cursor_ = 0;  // the position: the first record whose id is at least this
   std::vector<RecordRow> window_;
   std::int64_t windowFirst_ = 0;
   bool windowToEnd_ = false;
   std::int64_t windowSize_ = kFirstWindow;
   std::uint64_t windowWrites_ = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t windowConnection_ = 0;
   std::int64_t windowDataVersion_ = -1;
 };
 

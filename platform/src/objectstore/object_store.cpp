@@ -40,14 +40,30 @@ Result Fail(DWORD error, Result result) {
   return result;
 }
 
-// One call on an open database handle, under its store's lock.
+// One read on an open database handle, under the handle's lock, through the
+// connection that reads for this thread.
 template <class Result, class Body>
-Result WithDatabase(HANDLE handle, Result onError, Body&& body) {
+Result ReadDatabase(HANDLE handle, Result onError, Body&& body) {
   auto database = kernel::LookupHandleOf<DatabaseObject>(handle);
   if (!database) return Fail(ERROR_INVALID_HANDLE, onError);
   return Guarded(onError, [&] {
-    std::lock_guard lock(database->store().mutex);
-    return body(*database, database->store().tables);
+    std::lock_guard lock(database->mutex());
+    return WithReader(database->store(), [&](Connection& connection) { return body(*database, connection); });
+  });
+}
+
+// One write on an open database handle, under its store's lock.
+template <class Result, class Body>
+Result WriteDatabase(HANDLE handle, Result onError, Body&& body) {
+  auto database = kernel::LookupHandleOf<DatabaseObject>(handle);
+  if (!database) return Fail(ERROR_INVALID_HANDLE, onError);
+  return Guarded(onError, [&] {
+    Store& store = database->store();
+    std::lock_guard lock(store.mutex);
+    auto result = body(*database, store.writer.tables());
+    // Counted after the write: a window read meanwhile may have missed it.
+    store.writes.fetch_add(1, std::memory_order_acq_rel);
+    return result;
   });
 }
 
@@ -55,8 +71,8 @@ CEOID ReadRecord(HANDLE handle, DWORD flags, WORD* propertyCount, CEPROPID* prop
   if (!propertyCount || !buffer || !bufferSize || (propertyIds && *propertyCount == 0)) {
     return Fail(ERROR_INVALID_PARAMETER, CEOID{0});
   }
-  return WithDatabase(handle, CEOID{0}, [&](DatabaseObject& database, StoreTables&) -> CEOID {
-    const RecordRow* row = database.Current();
+  return ReadDatabase(handle, CEOID{0}, [&](DatabaseObject& database, Connection& connection) -> CEOID {
+    const RecordRow* row = database.Current(connection);
     if (!row) return Fail(ERROR_NO_MORE_ITEMS, CEOID{0});
     auto stored = DecodeRecord(row->encoded);
     if (!stored) return Fail(ERROR_INVALID_DATA, CEOID{0});
@@ -148,12 +164,10 @@ HANDLE CeOpenDatabase(CEOID* oid, LPCWSTR name, CEPROPID, DWORD flags, HWND) {
   if (!oid || (*oid == 0 && WideLength(name) == 0)) return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
   return Guarded(INVALID_HANDLE_VALUE, [&]() -> HANDLE {
     auto store = CurrentStore();
-    std::optional<DatabaseRow> row;
-    {
-      std::lock_guard lock(store->mutex);
-      auto& tables = store->tables;
-      row = tables.database().Read([&] { return *oid ? tables.FindDatabase(*oid) : tables.FindDatabaseByName(WideView(name)); });
-    }
+    std::optional<DatabaseRow> row = WithReader(*store, [&](Connection& connection) {
+      auto& tables = connection.tables();
+      return tables.database().Read([&] { return *oid ? tables.FindDatabase(*oid) : tables.FindDatabaseByName(WideView(name)); });
+    });
     if (!row) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
     *oid = row->oid;
     // The sort property is accepted, but records always come in the order they
@@ -163,20 +177,22 @@ HANDLE CeOpenDatabase(CEOID* oid, LPCWSTR name, CEPROPID, DWORD flags, HWND) {
 }
 
 CEOID CeSeekDatabase(HANDLE handle, DWORD seekType, DWORD value, DWORD* index) {
-  return WithDatabase(handle, CEOID{0}, [&](DatabaseObject& database, StoreTables& tables) -> CEOID {
+  return ReadDatabase(handle, CEOID{0}, [&](DatabaseObject& database, Connection& connection) -> CEOID {
     if (seekType != CEDB_SEEK_CEOID && seekType != CEDB_SEEK_BEGINNING && seekType != CEDB_SEEK_CURRENT &&
         seekType != CEDB_SEEK_END) {
       return Fail(ERROR_NOT_SUPPORTED, CEOID{0});
     }
     // One snapshot answers whether the store changed, finds the record and,
     // for a seek by id, reads the window that the read of the record will need.
-    return tables.database().Read([&]() -> CEOID {
-      const std::int64_t dataVersion = tables.database().DataVersion();
-      const std::vector<CEOID>& ids = database.store().RecordIds(database.database(), dataVersion);
+    auto& sql = connection.tables().database();
+    return sql.Read([&]() -> CEOID {
+      const std::uint64_t writes = database.store().writes.load(std::memory_order_acquire);
+      const std::int64_t dataVersion = sql.DataVersion();
+      const std::vector<CEOID>& ids = connection.RecordIds(database.database(), dataVersion, writes);
       const std::int64_t position = SeekPosition(ids, seekType, value, database.position());
       if (position < 0) return Fail(ERROR_NOT_FOUND, CEOID{0});
       const CEOID target = ids[static_cast<std::size_t>(position)];
-      database.SeekTo(target, dataVersion, seekType == CEDB_SEEK_CEOID);
+      database.SeekTo(connection, target, dataVersion, seekType == CEDB_SEEK_CEOID);
       if (index) *index = static_cast<DWORD>(position);
       return target;
     });
@@ -199,20 +215,22 @@ BOOL CeOidGetInfo(CEOID oid, CEOIDINFO* info) {
   if (!oid || !info) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   return Guarded(FALSE, [&]() -> BOOL {
     auto store = CurrentStore();
-    std::lock_guard lock(store->mutex);
-    auto& tables = store->tables;
-    return tables.database().Read([&]() -> BOOL {
-      std::memset(info, 0, sizeof *info);
-      if (auto row = tables.FindDatabase(oid)) {
-        FillDatabaseInfo(*row, *info);
-        return TRUE;
-      }
-      if (auto parent = tables.ParentOf(oid)) {
-        info->wObjType = OBJTYPE_RECORD;
-        info->infRecord.oidParent = *parent;
-        return TRUE;
-      }
-      return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    return WithReader(*store, [&](Connection& connection) -> BOOL {
+      auto& tables = connection.tables();
+      return tables.database().Read([&]() -> BOOL {
+        std::memset(info, 0, sizeof *info);
+        const std::uint64_t writes = store->writes.load(std::memory_order_acquire);
+        if (const auto& row = connection.Database(oid, tables.database().DataVersion(), writes)) {
+          FillDatabaseInfo(*row, *info);
+          return TRUE;
+        }
+        if (auto parent = tables.ParentOf(oid)) {
+          info->wObjType = OBJTYPE_RECORD;
+          info->infRecord.oidParent = *parent;
+          return TRUE;
+        }
+        return Fail(ERROR_INVALID_PARAMETER, FALSE);
+      });
     });
   });
 }
@@ -237,12 +255,12 @@ HANDLE CeFindFirstDatabase(DWORD databaseType) {
   return Guarded(INVALID_HANDLE_VALUE, [&]() -> HANDLE {
     auto store = CurrentStore();
     std::vector<CEOID> ids;
-    {
-      std::lock_guard lock(store->mutex);
-      auto& tables = store->tables;
-      for (const auto& row : tables.database().Read([&] { return tables.AllDatabases(); })) {
-        if (databaseType == 0 || row.type == databaseType) ids.push_back(row.oid);
-      }
+    const auto rows = WithReader(*store, [&](Connection& connection) {
+      auto& tables = connection.tables();
+      return tables.database().Read([&] { return tables.AllDatabases(); });
+    });
+    for (const auto& row : rows) {
+      if (databaseType == 0 || row.type == databaseType) ids.push_back(row.oid);
     }
     return kernel::RegisterHandle(std::make_shared<DatabaseList>(std::move(ids)));
   });
@@ -263,7 +281,7 @@ CEOID CeCreateDatabase(LPCWSTR name, DWORD type, WORD sortOrderCount, SORTORDERS
   return Guarded(CEOID{0}, [&]() -> CEOID {
     auto store = CurrentStore();
     std::lock_guard lock(store->mutex);
-    auto& tables = store->tables;
+    auto& tables = store->writer.tables();
     DWORD error = ERROR_SUCCESS;
     CEOID made = tables.database().Write([&]() -> CEOID {
       if (tables.FindDatabaseByName(WideView(name))) {
@@ -283,7 +301,7 @@ CEOID CeCreateDatabase(LPCWSTR name, DWORD type, WORD sortOrderCount, SORTORDERS
       tables.InsertDatabase(row);
       return *oid;
     });
-    ++store->writes;
+    store->writes.fetch_add(1, std::memory_order_acq_rel);
     return made ? made : Fail(error, CEOID{0});
   });
 }
@@ -292,13 +310,13 @@ BOOL CeDeleteDatabase(CEOID database) {
   return Guarded(FALSE, [&]() -> BOOL {
     auto store = CurrentStore();
     std::lock_guard lock(store->mutex);
-    auto& tables = store->tables;
+    auto& tables = store->writer.tables();
     bool deleted = tables.database().Write([&] {
       if (!tables.FindDatabase(database)) return false;
       tables.DeleteDatabase(database);
       return true;
     });
-    ++store->writes;
+    store->writes.fetch_add(1, std::memory_order_acq_rel);
     return deleted ? TRUE : Fail(ERROR_INVALID_PARAMETER, FALSE);
   });
 }
@@ -307,7 +325,7 @@ CEOID CeWriteRecordProps(HANDLE handle, CEOID record, WORD propertyCount, CEPROP
   if (propertyCount && !values) return Fail(ERROR_INVALID_PARAMETER, CEOID{0});
   const std::span<const CEPROPVAL> written(values, propertyCount);
   if (!ValidateValues(written)) return Fail(ERROR_INVALID_PARAMETER, CEOID{0});
-  return WithDatabase(handle, CEOID{0}, [&](DatabaseObject& database, StoreTables& tables) -> CEOID {
+  return WriteDatabase(handle, CEOID{0}, [&](DatabaseObject& database, StoreTables& tables) -> CEOID {
     const CEOID db = database.database();
     DWORD error = ERROR_SUCCESS;
     CEOID result = tables.database().Write([&]() -> CEOID {
@@ -342,13 +360,12 @@ CEOID CeWriteRecordProps(HANDLE handle, CEOID record, WORD propertyCount, CEPROP
       tables.PutRecord(db, *oid, MergeRecord({}, written), 0, true);
       return *oid;
     });
-    ++database.store().writes;
     return result ? result : Fail(error, CEOID{0});
   });
 }
 
 BOOL CeDeleteRecord(HANDLE handle, CEOID record) {
-  return WithDatabase(handle, FALSE, [&](DatabaseObject& database, StoreTables& tables) -> BOOL {
+  return WriteDatabase(handle, FALSE, [&](DatabaseObject& database, StoreTables& tables) -> BOOL {
     const CEOID db = database.database();
     bool deleted = tables.database().Write([&] {
       auto existing = tables.FindRecord(db, record);
@@ -356,7 +373,6 @@ BOOL CeDeleteRecord(HANDLE handle, CEOID record) {
       tables.DeleteRecord(db, record, static_cast<std::int64_t>(existing->encoded.size()));
       return true;
     });
-    ++database.store().writes;
     return deleted ? TRUE : Fail(ERROR_INVALID_PARAMETER, FALSE);
   });
 }
@@ -370,7 +386,8 @@ quorix::ObjectStoreBatch::ObjectStoreBatch() : state_(std::make_unique<State>())
   state_->open = Guarded(false, [&] {
     state_->store = CurrentStore();
     std::lock_guard lock(state_->store->mutex);
-    state_->store->tables.database().BeginBatch();
+    state_->store->writer.tables().database().BeginBatch();
+    state_->store->batchOpen.store(true, std::memory_order_release);
     return true;
   });
 }
@@ -378,8 +395,9 @@ quorix::ObjectStoreBatch::ObjectStoreBatch() : state_(std::make_unique<State>())
 quorix::ObjectStoreBatch::~ObjectStoreBatch() {
   if (state_->open) {
     std::lock_guard lock(state_->store->mutex);
-    state_->store->tables.database().RollbackBatch();
-    ++state_->store->writes;
+    state_->store->writer.tables().database().RollbackBatch();
+    state_->store->batchOpen.store(false, std::memory_order_release);
+    state_->store->writes.fetch_add(1, std::memory_order_acq_rel);
   }
 }
 
@@ -389,9 +407,39 @@ bool quorix::ObjectStoreBatch::Commit() {
   if (!state_->open) return Fail(ERROR_INVALID_FUNCTION, false);
   state_->open = false;
   return Guarded(false, [&] {
-    std::lock_guard lock(state_->store->mutex);
-    ++state_->store->writes;
-    state_->store->tables.database().CommitBatch();
+    Store& store = *state_->store;
+    std::lock_guard lock(store.mutex);
+    store.batchOpen.store(false, std::memory_order_release);
+    // Counted whether or not the commit holds: what was read in the batch is gone either way.
+    struct CountWrite {
+      Store& store;
+      ~CountWrite() { store.writes.fetch_add(1, std::memory_order_acq_rel); }
+    } count{store};
+    store.writer.tables().database().CommitBatch();
     return true;
   });
+}
+
+struct quorix::ObjectStoreSnapshot::State {
+  std::shared_ptr<Store> store;
+  bool open = false;
+};
+
+quorix::ObjectStoreSnapshot::ObjectStoreSnapshot() : state_(std::make_unique<State>()) {
+  // A snapshot that cannot start leaves every call to make its own transaction.
+  Guarded(false, [&] {
+    state_->store = CurrentStore();
+    Connection* reader = state_->store->ReaderOfThisThread();
+    if (!reader) return false;
+    reader->tables().database().BeginSnapshot();
+    state_->open = true;
+    return true;
+  });
+}
+
+quorix::ObjectStoreSnapshot::~ObjectStoreSnapshot() {
+  if (!state_->open) return;
+  // The thread's connection to the store is gone if the thread has moved to
+  // another device meanwhile; its transaction went with it.
+  if (Connection* reader = state_->store->OpenReaderOfThisThread()) reader->tables().database().EndSnapshot();
 }

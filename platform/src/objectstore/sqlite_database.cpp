@@ -119,7 +119,7 @@ Database::Database(const std::filesystem::path& file, const char* schema) : file
     Exec("PRAGMA synchronous=NORMAL");
     // Reading through a memory map spares a copy of every page a scan touches.
     Exec("PRAGMA mmap_size=268435456");
-    Write([&] { Exec(schema); });
+    if (schema) Write([&] { Exec(schema); });
   } catch (...) {
     statements_.clear();
     sqlite3_close_v2(db_);
@@ -142,6 +142,7 @@ Statement& Database::Prepare(const char* sql) {
 }
 
 std::int64_t Database::DataVersion() {
+  if (snapshotDepth_ > 0) return snapshotDataVersion_;
   auto& statement = Prepare("PRAGMA data_version");
   std::int64_t version = statement.Step() ? statement.Int(0) : 0;
   statement.Reset();
@@ -165,6 +166,40 @@ void Database::CommitBatch() {
   auto batch = std::move(batch_);
   if (std::exchange(batchSpoiled_, false)) throw SqliteError(SQLITE_ABORT, "a write of the batch failed; nothing was kept");
   batch->Commit();
+}
+
+void Database::BeginSnapshot() {
+  if (snapshotDepth_ > 0) {
+    ++snapshotDepth_;
+    return;
+  }
+  for (int attempt = 0;; ++attempt) {
+    try {
+      auto snapshot = std::make_unique<Transaction>(*this, "BEGIN");
+      // A deferred transaction takes its snapshot at its first read; the version
+      // is read after it, so that it belongs to that snapshot.
+      auto& first = Prepare("SELECT 1 FROM sqlite_schema LIMIT 1");
+      first.Step();
+      first.Reset();
+      const std::int64_t version = DataVersion();
+      snapshot_ = std::move(snapshot);
+      snapshotDataVersion_ = version;
+      snapshotDepth_ = 1;
+      return;
+    } catch (const SqliteError& error) {
+      if (!error.busy() || attempt >= kMaxAttempts) throw;
+    }
+  }
+}
+
+void Database::EndSnapshot() {
+  if (snapshotDepth_ == 0 || --snapshotDepth_ > 0) return;
+  auto snapshot = std::move(snapshot_);
+  try {
+    snapshot->Commit();
+  } catch (const SqliteError&) {
+    // Nothing was written: the transaction's destructor rolls it back.
+  }
 }
 
 void Database::RollbackBatch() {

@@ -66,7 +66,8 @@ class Statement {
 class Database {
  public:
   // Opens (creating when missing) the file in WAL mode with a busy timeout and
-  // runs schema (idempotent statements) in one write transaction.
+  // runs schema (idempotent statements) in one write transaction; a null
+  // schema opens a file whose tables another connection has made.
   Database(const std::filesystem::path& file, const char* schema);
   ~Database();
   Database(const Database&) = delete;
@@ -88,11 +89,21 @@ class Database {
   }
   template <class Body>
   auto Read(Body&& body) {
+    if (snapshotDepth_ > 0) return body();
     return Run("BEGIN", std::forward<Body>(body));
   }
 
-  // SQLite's count of changes made by other connections, for caches.
+  // SQLite's count of changes made by other connections, for caches. Inside a
+  // snapshot, the count taken at its start.
   std::int64_t DataVersion();
+
+  // A snapshot: one read transaction from BeginSnapshot to the matching
+  // EndSnapshot (they nest). Read bodies run inside it and see the database as
+  // it was at its start; a commit of another connection shows only after it
+  // ends. Only for a connection that does not write meanwhile.
+  void BeginSnapshot();
+  void EndSnapshot();
+  bool inSnapshot() const { return snapshotDepth_ > 0; }
   // The row id of the last row inserted, and the rows changed by the last statement.
   std::int64_t LastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
   std::int64_t Changes() const { return sqlite3_changes64(db_); }
@@ -164,6 +175,9 @@ class Database {
   std::unordered_map<const char*, std::unique_ptr<Statement>> statements_;
   std::unique_ptr<Transaction> batch_;
   bool batchSpoiled_ = false;
+  std::unique_ptr<Transaction> snapshot_;
+  int snapshotDepth_ = 0;
+  std::int64_t snapshotDataVersion_ = 0;
 };
 
 }  // namespace quorix::sqlite

@@ -70,7 +70,8 @@ RecordRow RecordFromRow(const sqlite::Statement& q) {
 
 }  // namespace
 
-StoreTables::StoreTables(const std::filesystem::path& file) : db_(file, kSchema) {}
+StoreTables::StoreTables(const std::filesystem::path& file, Role role)
+    : db_(file, role == Role::Writer ? kSchema : nullptr) {}
 
 std::optional<CEOID> StoreTables::NextObjectId() {
   // Read, then step the counter (a RETURNING clause would cost a temporary table per call).

@@ -37,7 +37,10 @@ struct RecordRow {
 
 class StoreTables {
  public:
-  explicit StoreTables(const std::filesystem::path& file);
+  // A reader's tables skip making the schema: the store's writer, opened
+  // first, has made it.
+  enum class Role { Writer, Reader };
+  StoreTables(const std::filesystem::path& file, Role role);
 
   sqlite::Database& database() { return db_; }
 

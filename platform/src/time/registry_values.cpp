@@ -97,13 +97,76 @@ bool IsPredefinedRoot(HKEY root) {
   return root == HKEY_LOCAL_MACHINE || root == HKEY_CURRENT_USER || root == HKEY_CLASSES_ROOT;
 }
 
+ReadCache& SharedCache() {
+  // Never destroyed: threads still running at exit may format dates.
+  static ReadCache* cache = new ReadCache;
+  return *cache;
+}
+
+// The values a thread has read while its settings were settled, kept from one
+// settled stretch to the next while the registry's change stamp stays the
+// same. Only its own thread uses it, so a lookup takes no lock and asks the
+// registry nothing.
+struct SettledValues {
+  struct Key {
+    HKEY root;
+    WideString subKey;
+    WideString valueName;
+  };
+  struct KeyView {
+    HKEY root;
+    WideStringView subKey;
+    WideStringView valueName;
+  };
+  struct Less {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return std::tie(a.root, a.subKey, a.valueName) < std::tie(b.root, b.subKey, b.valueName);
+    }
+    // Mixed forms compare as views.
+    static KeyView View(const Key& key) { return {key.root, key.subKey, key.valueName}; }
+    bool operator()(const Key& a, const KeyView& b) const { return (*this)(View(a), b); }
+    bool operator()(const KeyView& a, const Key& b) const { return (*this)(a, View(b)); }
+  };
+
+  int depth = 0;
+  std::optional<registry::ChangeStamp> stamp;  // nothing: the registry could not be read, nothing is kept
+  std::map<Key, std::optional<RegistryBytes>, Less> values;
+};
+
+SettledValues& ThreadSettledValues() {
+  thread_local SettledValues settled;
+  return settled;
+}
+
 }  // namespace
 
 std::optional<RegistryBytes> ReadBytes(HKEY root, LPCWSTR subKey, LPCWSTR valueName) {
   if (!IsPredefinedRoot(root)) return ReadFromRegistry(root, subKey, valueName);
-  // Never destroyed: threads still running at exit may format dates.
-  static ReadCache* cache = new ReadCache;
-  return cache->Read(root, subKey, valueName);
+  SettledValues& settled = ThreadSettledValues();
+  if (settled.depth == 0 || !settled.stamp) return SharedCache().Read(root, subKey, valueName);
+  const SettledValues::KeyView view{root, WideView(subKey), WideView(valueName)};
+  if (auto found = settled.values.find(view); found != settled.values.end()) return found->second;
+  std::optional<RegistryBytes> value = SharedCache().Read(root, subKey, valueName);
+  // Kept only when nothing changed since the stretch began.
+  if (registry::CurrentChangeStamp() == settled.stamp) {
+    settled.values.emplace(SettledValues::Key{root, WideString(view.subKey), WideString(view.valueName)}, value);
+  }
+  return value;
+}
+
+void SettleBegin() {
+  SettledValues& settled = ThreadSettledValues();
+  if (settled.depth++ > 0) return;
+  const std::optional<registry::ChangeStamp> stamp = registry::CurrentChangeStamp();
+  if (stamp != settled.stamp || !stamp) settled.values.clear();
+  settled.stamp = stamp;
+}
+
+void SettleEnd() {
+  SettledValues& settled = ThreadSettledValues();
+  if (settled.depth > 0) --settled.depth;
 }
 
 namespace {

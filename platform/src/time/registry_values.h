@@ -17,6 +17,12 @@ inline constexpr WCHAR DeviceKey[] = u"Software\\Quorix\\Device";
 // The user's regional settings, as on the handheld.
 inline constexpr WCHAR InternationalKey[] = u"Control Panel\\International";
 
+// Brackets a stretch of work in which this thread's reads of the settings below
+// are settled: the registry's change stamp is read once, at the outermost
+// SettleBegin, and values already read under that stamp are not read again.
+void SettleBegin();
+void SettleEnd();
+
 // A REG_SZ or REG_EXPAND_SZ value without its terminator; nothing when the key or
 // value is missing or holds another type.
 std::optional<WideString> ReadText(HKEY root, LPCWSTR subKey, LPCWSTR valueName);
