@@ -250,7 +250,7 @@ class EngineStress : public ::testing::Test {
   SearchScope PickScope() { return static_cast<SearchScope>(1 + Next(15)); }
 
   const std::vector<Row>& Expected(SearchScope scope, const WideString& text) {
-    const auto key = std::make_tuple(scope, text, GlobalFindOptions().searchType, GlobalFindOptions().searchCase);
+    const auto key = std::make_tuple(scope, text, GlobalFindOptions().searchType.Load(), GlobalFindOptions().searchCase.Load());
     auto found = expected_.find(key);
     if (found == expected_.end()) found = expected_.emplace(key, FullFind(scope, text)).first;
     return found->second;
@@ -307,8 +307,8 @@ TEST_F(EngineStress, RandomScopesPreparesFindsAndStopsKeepTheProtocol) {
     if (Chance(3)) engine.Prepare(text.c_str());
 
     if (trace) {
-      std::fprintf(stderr, "cycle %d: scope %u type %u case %u text '%s'%s\n", cycle, scope, GlobalFindOptions().searchType,
-                   GlobalFindOptions().searchCase, WideToUtf8(text).c_str(), scopeChangedWhileTyping ? " (scope changed while typing)" : "");
+      std::fprintf(stderr, "cycle %d: scope %u type %u case %u text '%s'%s\n", cycle, scope, GlobalFindOptions().searchType.Load(),
+                   GlobalFindOptions().searchCase.Load(), WideToUtf8(text).c_str(), scopeChangedWhileTyping ? " (scope changed while typing)" : "");
     }
     const int completionsBefore = receiver.completions();
     const int beepsBefore = receiver.beeps();
@@ -361,8 +361,8 @@ TEST_F(EngineStress, RandomScopesPreparesFindsAndStopsKeepTheProtocol) {
     std::sort(rows.begin(), rows.end());
     const std::vector<Row>& expected = Expected(scope, text);
     const std::string what = "find '" + WideToUtf8(text) + "' scope " + std::to_string(scope) + " type " +
-                             std::to_string(GlobalFindOptions().searchType) + " case " +
-                             std::to_string(GlobalFindOptions().searchCase);
+                             std::to_string(GlobalFindOptions().searchType.Load()) + " case " +
+                             std::to_string(GlobalFindOptions().searchCase.Load());
 
     if (stops == 0) {
       ++unstopped;
