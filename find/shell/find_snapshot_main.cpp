@@ -146,8 +146,11 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand) 
   if (HWND dialog = MainFindDialog(); dialog && !text.empty()) {
     HWND button = GetDlgItem(dialog, IDC_FIND_BUTTON);
     const WideString idle = Caption(button);
-    // A tap into the placeholder empties the field.
-    TapCentreOf(GetDlgItem(dialog, IDC_FIND_TEXT));
+    // A tap into the placeholder empties the field; a text kept from the last
+    // run is selected whole, as a person would before typing over it.
+    HWND field = GetDlgItem(dialog, IDC_FIND_TEXT);
+    TapCentreOf(field);
+    SendMessageW(field, CB_SETEDITSEL, 0, static_cast<LPARAM>(0xFFFF0000u));  // from 0 to the end (-1)
     quorix::SyntheticCharacters(text);
     quorix::PumpMessagesUntilIdle();
     TapCentreOf(button);
