@@ -222,6 +222,12 @@ TEST_F(NoteMatch, ContentMatchesAreFoundBehindManyOpenTitleHits) {
 // With no descriptor left a title hit holds a failed open; once descriptors are
 // free again, a longer text that only the content holds still finds the note.
 TEST_F(NoteMatch, AHitWhoseOpenFailedIsReadOnceDescriptorsAreFree) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer runtime opens a pipe of its own to check an object's type
+  // before it trusts it; with no descriptor left it reports every such check as
+  // a fault. The normal build runs this test.
+  GTEST_SKIP() << "leaves no descriptor for the sanitizer runtime's own checks";
+#endif
   ScopedSearchOptions options(SearchTypeFieldsOnly, 0);
   const NoteFileList notes = {u"\\My Documents\\Memo.pwi"};
   NotesMatcherOps ops(notes);

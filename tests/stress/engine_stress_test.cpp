@@ -371,7 +371,9 @@ TEST_F(EngineStress, RandomScopesPreparesFindsAndStopsKeepTheProtocol) {
     } else {
       ++stopped;
       EXPECT_GE(completions, 1) << what;
-      EXPECT_LE(completions, 2) << what;
+      // The find's completion and the stop's, and one more for each worker
+      // whose late answer to an earlier request arrives while the stop holds.
+      EXPECT_LE(completions, stops + 1 + 4) << what;
       EXPECT_EQ(receiver.beeps() - beepsBefore, stops - 1) << what;
       // A stopped find lists some of the rows, each once.
       EXPECT_TRUE(std::adjacent_find(rows.begin(), rows.end()) == rows.end()) << what << Describe(rows);

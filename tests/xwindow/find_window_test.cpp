@@ -182,6 +182,12 @@ TEST(FindWindow, TheRealWindowShowsTheHeadlessHitsComesForwardAndClosesCleanly) 
   FillDevice(device);
   quorix::testing::ScopedEnvironment display("DISPLAY", server.name());
   quorix::testing::ScopedEnvironment backend("QUORIX_DISPLAY", std::nullopt);
+  // In the sanitizer build the real window's process runs SDL2, X11 and D-Bus,
+  // whose allocations the leak checker cannot trace back through their frames;
+  // our own code's leaks are checked in the headless runs of the same program.
+  std::string options = "detect_leaks=0";
+  if (const char* given = ::getenv("ASAN_OPTIONS")) options = std::string(given) + ":" + options;
+  quorix::testing::ScopedEnvironment noLeakCheck("ASAN_OPTIONS", options);
 
   Program first;
   ASSERT_TRUE(first.Start((WideString(u"QuorixFind.exe ") + ScopeWord).c_str()));
