@@ -24,5 +24,6 @@ bool MatchInkText(const BYTE* data, DWORD byteCount, WideStringView searchText) 
   if (!text) return false;
   WideStringView view = WideView(text.get());
   if (GlobalFindOptions().searchCase != 0) return view.find(searchText) != WideStringView::npos;
-  return CaseFolded(view).find(searchText) != WideString::npos;
+  // An empty text holds only the empty search text.
+  return view.empty() ? searchText.empty() : FoldedTextContains(view, searchText);
 }

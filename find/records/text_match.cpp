@@ -14,10 +14,26 @@ WideString CaseFolded(WideStringView text) {
   return folded;
 }
 
+bool FoldedTextContains(WideStringView text, WideStringView searchText) {
+  if (text.empty()) return false;
+  if (searchText.empty()) return true;
+  if (searchText.size() > text.size()) return false;
+  // Folds each unit as it is compared: the matchers test dozens of texts per
+  // record, and a folded copy of each would cost an allocation.
+  const WCHAR first = searchText.front();
+  const std::size_t last = text.size() - searchText.size();
+  for (std::size_t at = 0; at <= last; ++at) {
+    if (CharLowerUnit(text[at]) != first) continue;
+    std::size_t matched = 1;
+    while (matched < searchText.size() && CharLowerUnit(text[at + matched]) == searchText[matched]) ++matched;
+    if (matched == searchText.size()) return true;
+  }
+  return false;
+}
+
 bool TextContains(WideStringView text, WideStringView searchText) {
   if (GlobalFindOptions().searchCase != 0) return text.find(searchText) != WideStringView::npos;
-  if (text.empty()) return false;
-  return CaseFolded(text).find(searchText) != WideString::npos;
+  return FoldedTextContains(text, searchText);
 }
 
 SearchSwitches SwitchesForSearchType(DWORD searchType) {

@@ -10,7 +10,15 @@
 // viewer open instead, prints what the viewer shows and closes it with its
 // done button.
 //
-//   quorix-find-snapshot [--open] FILE.png [TEXT]
+// With --timings it also says on standard error how long each step took from
+// the program's start (start-up, typing, the find until the list is complete,
+// the snapshot) and the longest the window took over one message, or over
+// drawing the screen, while the find ran: the longest the program could not
+// have answered a tap.
+//
+//   quorix-find-snapshot [--timings] [--open] FILE.png [TEXT]
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -33,6 +41,33 @@ namespace {
 
 constexpr DWORD SearchGuardMs = 30000;
 
+using Clock = std::chrono::steady_clock;
+const Clock::time_point programStart = Clock::now();
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The longest single step of the window's message handling seen by PumpTimed.
+double longestStepMs = 0;
+
+// Handles every queued message, as PumpMessagesUntilIdle does, timing each one
+// and the drawing of the screen once the queue is empty.
+void PumpTimed() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+    if (msg.message == WM_QUIT) break;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+    const Clock::time_point started = Clock::now();
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+    longestStepMs = std::max(longestStepMs, MsSince(started));
+  }
+  const Clock::time_point started = Clock::now();
+  quorix::PumpMessagesUntilIdle();  // draws the screen, and handles a quit
+  longestStepMs = std::max(longestStepMs, MsSince(started));
+}
+
 WideString Caption(HWND control) {
   WCHAR caption[64] = {};
   GetWindowTextW(control, caption, 64);
@@ -51,7 +86,7 @@ void TapCentreOf(HWND control) {
 bool PumpUntilIdle(HWND button, const WideString& idleCaption) {
   const DWORD start = GetTickCount();
   do {
-    quorix::PumpMessagesUntilIdle();
+    PumpTimed();
     if (Caption(button) == idleCaption) return true;
     Sleep(10);
   } while (GetTickCount() - start < SearchGuardMs);
@@ -129,6 +164,8 @@ std::string DescribeSearchField(HWND field) {
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand) {
   WideStringView arguments = WideView(commandLine);
+  const bool timings = arguments.starts_with(u"--timings ");
+  if (timings) arguments.remove_prefix(10);
   const bool open = arguments.starts_with(u"--open ");
   if (open) arguments.remove_prefix(7);
   const auto space = arguments.find(u' ');
@@ -142,6 +179,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand) 
     return 1;
   }
   quorix::PumpMessagesUntilIdle();
+  const double startedMs = MsSince(programStart);
+  double typedMs = 0, foundMs = 0;
   bool searched = true;
   if (HWND dialog = MainFindDialog(); dialog && !text.empty()) {
     HWND button = GetDlgItem(dialog, IDC_FIND_BUTTON);
@@ -153,8 +192,10 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand) 
     SendMessageW(field, CB_SETEDITSEL, 0, static_cast<LPARAM>(0xFFFF0000u));  // from 0 to the end (-1)
     quorix::SyntheticCharacters(text);
     quorix::PumpMessagesUntilIdle();
+    typedMs = MsSince(programStart);
     TapCentreOf(button);
     searched = PumpUntilIdle(button, idle);
+    foundMs = MsSince(programStart);
     std::printf("Searched for \"%s\": %s\n", WideToUtf8(text).c_str(),
                 searched ? DescribeResults(GetDlgItem(dialog, IDC_FIND_RESULTS)).c_str() : "no end within the guard");
   } else if (dialog) {
@@ -166,6 +207,12 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand) 
     saved = searched && dialog && OpenFirstHit(GetDlgItem(dialog, IDC_FIND_RESULTS), file);
   } else {
     saved = quorix::SaveScreenSnapshot(file);
+  }
+  if (timings) {
+    std::fprintf(stderr,
+                 "started %.0f ms, typed %.0f ms, found %.0f ms (the find took %.0f ms), shot %.0f ms; "
+                 "longest step while finding %.1f ms\n",
+                 startedMs, typedMs, foundMs, foundMs - typedMs, MsSince(programStart), longestStepMs);
   }
   if (HWND window = FindWindowW(u"Quorix Find App", nullptr)) SendMessageW(window, WM_CLOSE, 0, 0);
   const int exitCode = RunFindMessageLoop();

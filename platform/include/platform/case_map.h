@@ -6,5 +6,16 @@
 
 #include "platform/types.h"
 
-WCHAR CharLowerUnit(WCHAR unit);
-WCHAR CharUpperUnit(WCHAR unit);
+WCHAR CharLowerBeyondAscii(WCHAR unit);
+WCHAR CharUpperBeyondAscii(WCHAR unit);
+
+// ASCII, most of what a search compares, maps here without a call into ICU
+// (whose simple mappings of ASCII are these): a search folds every unit it tests.
+inline WCHAR CharLowerUnit(WCHAR unit) {
+  if (unit < 0x80) return unit >= u'A' && unit <= u'Z' ? static_cast<WCHAR>(unit + (u'a' - u'A')) : unit;
+  return CharLowerBeyondAscii(unit);
+}
+inline WCHAR CharUpperUnit(WCHAR unit) {
+  if (unit < 0x80) return unit >= u'a' && unit <= u'z' ? static_cast<WCHAR>(unit - (u'a' - u'A')) : unit;
+  return CharUpperBeyondAscii(unit);
+}

@@ -12,14 +12,6 @@ WCHAR MapWithinPlane(WCHAR unit, UChar32 mapped) {
 
 }  // namespace
 
-// ASCII, most of what a search compares, maps without asking ICU (whose
-// simple mappings of ASCII are these): a search folds every unit it tests.
-WCHAR CharLowerUnit(WCHAR unit) {
-  if (unit < 0x80) return unit >= u'A' && unit <= u'Z' ? static_cast<WCHAR>(unit + (u'a' - u'A')) : unit;
-  return MapWithinPlane(unit, u_tolower(unit));
-}
+WCHAR CharLowerBeyondAscii(WCHAR unit) { return MapWithinPlane(unit, u_tolower(unit)); }
 
-WCHAR CharUpperUnit(WCHAR unit) {
-  if (unit < 0x80) return unit >= u'a' && unit <= u'z' ? static_cast<WCHAR>(unit - (u'a' - u'A')) : unit;
-  return MapWithinPlane(unit, u_toupper(unit));
-}
+WCHAR CharUpperBeyondAscii(WCHAR unit) { return MapWithinPlane(unit, u_toupper(unit)); }

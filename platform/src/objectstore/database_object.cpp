@@ -92,7 +92,8 @@ const RecordRow* DatabaseObject::Current(Connection& connection) {
   return row;
 }
 
-void DatabaseObject::SeekTo(Connection& connection, CEOID record, std::int64_t dataVersion, bool readAhead) {
+void DatabaseObject::SeekTo(Connection& connection, CEOID record, CEOID previous, std::int64_t dataVersion,
+                            bool readAhead) {
   cursor_ = record;
   const bool current = WindowCurrent(connection, dataVersion);
   if (current && WindowCovers(cursor_)) return;
@@ -100,9 +101,10 @@ void DatabaseObject::SeekTo(Connection& connection, CEOID record, std::int64_t d
   // beginning before a seek by id must not throw away the window the latter
   // lands in.
   if (current && !readAhead) return;
+  const bool inOrder = current && !window_.empty() && previous != 0 && window_.back().oid == previous;
   window_.clear();
   windowToEnd_ = false;
-  windowSize_ = kFirstWindow;
+  windowSize_ = inOrder ? std::min(windowSize_ * 2, kLargestWindow) : kFirstWindow;
   windowWrites_ = std::numeric_limits<std::uint64_t>::max();
   if (readAhead) FetchWindow(connection, dataVersion);
 }

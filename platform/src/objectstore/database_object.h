@@ -139,15 +139,19 @@ class DatabaseObject : public kernel::KernelObject {
   // Positions on a record after a seek, inside the seek's read transaction, in
   // which dataVersion was taken: a window read at that version that holds the
   // record is kept; otherwise, with readAhead, a new one is read from the
-  // record at once (else the next read fetches it).
-  void SeekTo(Connection& connection, CEOID record, std::int64_t dataVersion, bool readAhead);
+  // record at once (else the next read fetches it). previous is the record
+  // before it in store order (0 for the first): a seek to the record right
+  // after the window goes on in order, as a re-test of every record of a
+  // database does, and grows the window; any other seek reads a small one.
+  void SeekTo(Connection& connection, CEOID record, CEOID previous, std::int64_t dataVersion, bool readAhead);
   // Positions after a record (after a read with auto-increment).
   void MovePast(CEOID record) { cursor_ = static_cast<std::int64_t>(record) + 1; }
 
  private:
-  // A jump starts with a small window, since lookups by id read one record;
-  // reading on in order doubles it up to the largest.
-  static constexpr std::int64_t kFirstWindow = 8;
+  // A jump reads the one record it lands on, since lookups by id of scattered
+  // records (the hits of a narrowing search) read one record each; reading or
+  // seeking on in order doubles the window up to the largest.
+  static constexpr std::int64_t kFirstWindow = 1;
   static constexpr std::int64_t kLargestWindow = 1024;
 
   bool WindowCurrent(const Connection& connection, std::int64_t dataVersion) const;

@@ -192,7 +192,8 @@ CEOID CeSeekDatabase(HANDLE handle, DWORD seekType, DWORD value, DWORD* index) {
       const std::int64_t position = SeekPosition(ids, seekType, value, database.position());
       if (position < 0) return Fail(ERROR_NOT_FOUND, CEOID{0});
       const CEOID target = ids[static_cast<std::size_t>(position)];
-      database.SeekTo(connection, target, dataVersion, seekType == CEDB_SEEK_CEOID);
+      const CEOID previous = position > 0 ? ids[static_cast<std::size_t>(position - 1)] : 0;
+      database.SeekTo(connection, target, previous, dataVersion, seekType == CEDB_SEEK_CEOID);
       if (index) *index = static_cast<DWORD>(position);
       return target;
     });

@@ -94,8 +94,29 @@ std::span<const BYTE> Statement::Blob(int column) const {
 
 bool Statement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
+namespace {
+
+// SQLite's count of the memory it holds takes one process-wide lock for every
+// allocation, and the search workers, each reading through a connection of its
+// own, would queue on it; nothing here reads that count. The setting only
+// takes before SQLite's first use in the process; later it is refused and
+// changes nothing.
+void ConfigureSqliteOnce() {
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
+}
+
+}  // namespace
+
 Database::Database(const std::filesystem::path& file, const char* schema) : file_(file) {
-  int code = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  ConfigureSqliteOnce();
+  // A connection is never used by two threads at once (a reader belongs to one
+  // thread, the writers are used under their store's lock), so SQLite's own
+  // lock around every call of a connection is left out.
+  int code = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (code != SQLITE_OK) {
     SqliteError error(code, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
     sqlite3_close_v2(db_);

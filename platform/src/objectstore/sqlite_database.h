@@ -63,6 +63,8 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// One connection, for one thread at a time: its callers keep it to a thread
+// of its own or use it under a lock of theirs.
 class Database {
  public:
   // Opens (creating when missing) the file in WAL mode with a busy timeout and
