@@ -38,20 +38,28 @@ bool IsWithin(const std::filesystem::path& path, const std::filesystem::path& ro
 }
 
 // The root as the host sees it with every link resolved, so that resolved
-// targets can be compared with it.
+// targets can be compared with it. Resolving it costs a look-up of every
+// folder above it, and a search opens a file per note, so each thread keeps
+// the answer for the root it asked about last.
 std::optional<std::filesystem::path> CanonicalRoot() {
+  struct Resolved {
+    std::filesystem::path root, canonical;
+  };
+  thread_local std::optional<Resolved> last;
+  std::filesystem::path root = DeviceFileSystemRoot();
+  if (last && last->root == root) return last->canonical;
   std::error_code error;
-  auto root = std::filesystem::canonical(DeviceFileSystemRoot(), error);
+  auto canonical = std::filesystem::canonical(root, error);
   if (error) return std::nullopt;
-  return root;
+  last = Resolved{std::move(root), canonical};
+  return canonical;
 }
 
-// The existing entry of folder whose name equals name case-insensitively; an
-// exact spelling wins, otherwise the first match in name order, so the choice
-// does not depend on the order the host lists a folder.
-std::optional<std::string> FindEntry(const std::filesystem::path& folder, const std::string& name, WideStringView wideName) {
+// The entry of folder whose name equals name case-insensitively, when no entry
+// is spelt exactly so: the first match in name order, so the choice does not
+// depend on the order the host lists a folder.
+std::optional<std::string> FindEntryOtherwiseSpelt(const std::filesystem::path& folder, WideStringView wideName) {
   std::error_code error;
-  if (std::filesystem::exists(std::filesystem::symlink_status(folder / name, error))) return name;
   const WideString wanted = FoldName(wideName);
   std::optional<std::string> best;
   for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -112,10 +120,18 @@ std::optional<std::filesystem::path> HostPathForDevicePath(WideStringView device
   for (WideStringView part : parts) {
     std::string name = WideToUtf8(part);
     if (existing) {
-      if (auto found = FindEntry(host, name, part)) {
+      // An exact spelling wins; its status serves the link check as well.
+      std::error_code error;
+      std::filesystem::file_status status = std::filesystem::symlink_status(host / name, error);
+      std::optional<std::string> found;
+      if (std::filesystem::exists(status)) {
+        found = std::move(name);
+      } else if ((found = FindEntryOtherwiseSpelt(host, part))) {
+        status = std::filesystem::symlink_status(host / *found, error);
+      }
+      if (found) {
         host /= *found;
-        std::error_code error;
-        if (std::filesystem::symlink_status(host, error).type() == std::filesystem::file_type::symlink) {
+        if (status.type() == std::filesystem::file_type::symlink) {
           // A link is followed only when everything it leads to stays on the device.
           auto target = std::filesystem::canonical(host, error);
           if (error || !IsWithin(target, *root)) {

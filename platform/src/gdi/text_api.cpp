@@ -140,6 +140,8 @@ BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* 
   WideStringView view = TextOf(text, count);
   TextLayout layout(context->Font(), view);
   *size = layout.Size();
+  // Each unit's extent asks the layout once more: only for a caller that wants them.
+  if (!fit && !extents) return TRUE;
   int fitting = 0;
   for (std::size_t unit = 0; unit < view.size(); ++unit) {
     int extent = layout.OffsetOfUnit(unit + 1);

@@ -2,6 +2,7 @@
 #include "kernel/handle_table.h"
 
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 
 #include "platform/kernel.h"
@@ -15,7 +16,9 @@ constexpr std::uintptr_t kFirstHandle = 0x1000;
 constexpr std::uintptr_t kHandleStep = 4;
 
 struct Table {
-  std::mutex mutex;
+  // Every object store read looks its handle up, from several worker threads
+  // at once: look-ups share the lock, changes take it alone.
+  std::shared_mutex mutex;
   std::unordered_map<std::uintptr_t, std::shared_ptr<KernelObject>> objects;
   std::uintptr_t next = kFirstHandle;
 };
@@ -39,7 +42,7 @@ HANDLE RegisterHandle(std::shared_ptr<KernelObject> object) {
 
 std::shared_ptr<KernelObject> LookupHandle(HANDLE handle) {
   Table& table = TheTable();
-  std::lock_guard lock(table.mutex);
+  std::shared_lock lock(table.mutex);
   auto found = table.objects.find(reinterpret_cast<std::uintptr_t>(handle));
   return found == table.objects.end() ? nullptr : found->second;
 }

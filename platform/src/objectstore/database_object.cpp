@@ -132,11 +132,20 @@ void DatabaseObject::FetchWindow(Connection& connection, std::int64_t dataVersio
   // The write count is taken before the records, so a write landing in
   // between makes the window stale rather than passing for seen.
   windowWrites_ = store_->writes.load(std::memory_order_acquire);
-  window_ = connection.tables().RecordsFrom(database_, cursor_, windowSize_);
+  // The ids of the store order name the last record the window holds.
+  const std::vector<CEOID>& ids = connection.RecordIds(database_, dataVersion, windowWrites_);
+  const auto first = std::lower_bound(ids.begin(), ids.end(), cursor_,
+                                      [](CEOID id, std::int64_t at) { return static_cast<std::int64_t>(id) < at; });
+  const auto remaining = ids.end() - first;
+  window_.clear();
+  if (remaining > 0) {
+    const auto last = first + std::min<std::ptrdiff_t>(remaining, windowSize_) - 1;
+    window_ = connection.tables().RecordsBetween(database_, *first, *last);
+  }
   windowDataVersion_ = dataVersion;
   windowConnection_ = connection.serial();
   windowFirst_ = cursor_;
-  windowToEnd_ = static_cast<std::int64_t>(window_.size()) < windowSize_;
+  windowToEnd_ = remaining <= windowSize_;
 }
 
 }  // namespace quorix::objectstore

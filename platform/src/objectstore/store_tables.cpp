@@ -137,9 +137,10 @@ std::optional<RecordRow> StoreTables::FindRecord(CEOID database, CEOID record) {
   return RecordFromRow(q);
 }
 
-std::vector<RecordRow> StoreTables::RecordsFrom(CEOID database, std::int64_t first, std::int64_t limit) {
-  auto& q = db_.Prepare("SELECT oid, props FROM records WHERE db = ?1 AND oid >= ?2 ORDER BY oid LIMIT ?3");
-  q.Bind(1, static_cast<std::int64_t>(database)).Bind(2, first).Bind(3, limit);
+std::vector<RecordRow> StoreTables::RecordsBetween(CEOID database, CEOID first, CEOID last) {
+  // "+db" keeps the planner off the index on (db, oid).
+  auto& q = db_.Prepare("SELECT oid, props FROM records WHERE oid BETWEEN ?2 AND ?3 AND +db = ?1 ORDER BY oid");
+  q.Bind(1, static_cast<std::int64_t>(database)).Bind(2, static_cast<std::int64_t>(first)).Bind(3, static_cast<std::int64_t>(last));
   std::vector<RecordRow> rows;
   while (q.Step()) rows.push_back(RecordFromRow(q));
   return rows;

@@ -56,8 +56,10 @@ class StoreTables {
   // The database a record belongs to, or nullopt.
   std::optional<CEOID> ParentOf(CEOID record);
   std::optional<RecordRow> FindRecord(CEOID database, CEOID record);
-  // Up to limit records with ids from first on, in id order.
-  std::vector<RecordRow> RecordsFrom(CEOID database, std::int64_t first, std::int64_t limit);
+  // The records of a database with ids from first to last, in id order. The
+  // table is read along its own key, one look-up for the first record, rather
+  // than through the index, which would cost one more look-up per record.
+  std::vector<RecordRow> RecordsBetween(CEOID database, CEOID first, CEOID last);
   // The ids of all records of a database, in store order.
   std::vector<CEOID> RecordIds(CEOID database);
   // Adds or replaces a record and keeps the database's count, size and time.
