@@ -19,6 +19,7 @@
 #include "platform/object_store.h"
 #include "tools/blobs/civil_date.h"
 #include "tools/blobs/recurrence_series.h"
+#include "tools/blobs/time_zone_blob.h"
 
 namespace bench {
 namespace {
@@ -198,8 +199,18 @@ std::optional<std::vector<BYTE>> RecurrenceOf(const Appointment& a) {
   return blobs::WriteRecurrenceBlob(description);
 }
 
+// The time zone a series is kept in (its times are UTC), as an importer
+// writes it: without one the find tool cannot date the series' first
+// occurrence.
+std::vector<BYTE> SeriesTimeZone() {
+  TIME_ZONE_INFORMATION zone{};
+  quorix::TimeZoneFromPosixRule("UTC0", zone);
+  return quorix::blobs::WriteTimeZoneBlob(quorix::blobs::TimeZoneDescriptionFrom(zone));
+}
+
 bool WriteAppointments(int count) {
   WritableDatabase appointments(AppointmentsDatabaseName);
+  std::vector<BYTE> seriesZone = SeriesTimeZone();
   for (int i = 0; i < count; ++i) {
     const Appointment a = AppointmentItem(i);
     std::vector<CEPROPVAL> values = {Text(PropertyId::Subject, a.subject), Text(PropertyId::Location, a.location),
@@ -210,6 +221,7 @@ bool WriteAppointments(int count) {
       if (!recurrence) return false;
       values.push_back(Short(PropertyId::Recurring, 1));
       values.push_back(Blob(PropertyId::Recurrence, *recurrence));
+      values.push_back(Blob(PropertyId::AppointmentTimeZone, seriesZone));
     }
     if (!appointments.Add(values)) return false;
   }
@@ -273,9 +285,13 @@ bool WritePimDatabases(int count) {
   // the search reads the file rather than a log of the whole import.
   sqlite3* store = nullptr;
   const std::string file = (quorix::DeviceFolder() / "objectstore.db").string();
-  const bool checkpointed = sqlite3_open_v2(file.c_str(), &store, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-                            sqlite3_wal_checkpoint_v2(store, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) ==
-                                SQLITE_OK;
+  const bool opened = sqlite3_open_v2(file.c_str(), &store, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+  if (opened) sqlite3_busy_timeout(store, 2000);
+  // A connection that has read nothing yet does not know the file is in WAL
+  // mode, and its checkpoint call would do nothing and report success: the
+  // pragma reads the file first.
+  const bool checkpointed =
+      opened && sqlite3_exec(store, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_close(store);
   if (!checkpointed) std::fprintf(stderr, "the store's log could not be checkpointed\n");
   return checkpointed;

@@ -303,9 +303,11 @@ void ListView::OnPaint() {
   RECT rows{0, HeaderHeight(), bar ? scrollBar_.Area().left : client.right, client.bottom};
   LRESULT whole = CustomDraw(painter.Dc(), CDDS_PREPAINT, rows, -1);
   if (!(whole & CDRF_SKIPDEFAULT)) {
+    const RECT& area = painter.PaintArea();
     for (int index = top_; index < Count(); ++index) {
       RECT rect = RowRect(index);
-      if (rect.top >= client.bottom) break;
+      if (rect.top >= client.bottom || rect.top >= area.bottom) break;
+      if (rect.bottom <= area.top) continue;  // outside what this pass paints
       int saved = SaveDC(painter.Dc());
       IntersectClipRect(painter.Dc(), rows.left, rows.top, rows.right, rows.bottom);
       LRESULT answer = (whole & CDRF_NOTIFYITEMDRAW) ? CustomDraw(painter.Dc(), CDDS_ITEMPREPAINT, rect, index) : CDRF_DODEFAULT;
@@ -321,6 +323,24 @@ void ListView::OnPaint() {
   }
 }
 
+void ListView::InvalidateInsertedRow(int index, bool scrollBarBefore) {
+  const bool scrollBar = ScrollBarShown();
+  if (index < top_ || scrollBar != scrollBarBefore) {
+    Invalidate();
+    return;
+  }
+  const RECT client = ClientRect();
+  const RECT row = RowRect(index);
+  if (row.top < client.bottom) {
+    const RECT below{client.left, row.top, client.right, client.bottom};
+    InvalidateRect(Window(), &below, TRUE);
+  }
+  if (scrollBar) {
+    const RECT bar = scrollBar_.Area();
+    InvalidateRect(Window(), &bar, TRUE);
+  }
+}
+
 LRESULT ListView::InsertItem(const LVITEMW& item) {
   int index = std::clamp(item.iItem, 0, Count());
   Row row;
@@ -328,8 +348,9 @@ LRESULT ListView::InsertItem(const LVITEMW& item) {
   if (item.mask & LVIF_IMAGE) row.image = item.iImage;
   if (item.mask & LVIF_PARAM) row.data = item.lParam;
   if (item.mask & LVIF_STATE) row.state = item.state & item.stateMask;
+  const bool scrollBarBefore = ScrollBarShown();
   rows_.insert(rows_.begin() + index, row);
-  Invalidate();
+  InvalidateInsertedRow(index, scrollBarBefore);
   NMLISTVIEW inserted{};
   inserted.iItem = index;
   inserted.lParam = row.data;

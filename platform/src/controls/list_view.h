@@ -68,6 +68,11 @@ class ListView final : public Control {
   // Tells the scroll bar part the rows, the page and the first row shown.
   void SyncScrollBar();
 
+  // Invalidates what a row inserted at index changes: the rows from it down
+  // and the scroll bar, or everything when rows above the first shown moved or
+  // the scroll bar came (the rows then narrow). A find inserts thousands of
+  // rows below the last one shown, and each would otherwise repaint the list.
+  void InvalidateInsertedRow(int index, bool scrollBarBefore);
   LRESULT InsertItem(const LVITEMW& item);
   bool SetItem(const LVITEMW& item);
   bool GetItem(LVITEMW& item) const;

@@ -24,6 +24,9 @@ class Painter {
 
   HDC Dc() const { return dc_; }
   const RECT& Client() const { return client_; }
+  // What this pass must paint: the bounds of what was invalidated for a
+  // WM_PAINT pass, the clip box of a context someone else owns.
+  const RECT& PaintArea() const { return window_ ? paint_.rcPaint : client_; }
 
   void Fill(const RECT& rect, COLORREF color);
   void Frame(const RECT& rect, COLORREF color);

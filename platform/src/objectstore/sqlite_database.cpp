@@ -138,8 +138,11 @@ Database::Database(const std::filesystem::path& file, const char* schema) : file
       }
     }
     Exec("PRAGMA synchronous=NORMAL");
-    // Reading through a memory map spares a copy of every page a scan touches.
-    Exec("PRAGMA mmap_size=268435456");
+    // Pages are read into SQLite's own bounded cache, not through a memory map:
+    // a map would spare the copy of each page, but every page a search touches
+    // would then stay in the process's memory, the whole store after a full
+    // find (measured: about 30 MiB more at a peak, for a few percent of time).
+    Exec("PRAGMA mmap_size=0");
     if (schema) Write([&] { Exec(schema); });
   } catch (...) {
     statements_.clear();
