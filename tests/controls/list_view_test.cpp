@@ -228,5 +228,54 @@ TEST_F(ListViewTest, ManyRowsGetAScrollBarThatTheStylusWorks) {
   EXPECT_EQ(SendMessageW(list_, LVM_GETTOPINDEX, 0, 0), 1);
 }
 
+// A find streams thousands of rows in below the page: the rows shown must not
+// be drawn again for each, and the scroll bar must still come out as a full
+// repaint draws it.
+TEST_F(ListViewTest, RowsAddedBelowThePageRedrawOnlyTheScrollBar) {
+  const int perPage = ListView_GetCountPerPage(list_);
+  ASSERT_GT(perPage, 1);
+  AddRows(perPage + 2);
+  int rowsDrawn = 0;
+  answerNotify_ = [&](NMHDR& header) -> LRESULT {
+    if (header.code != NM_CUSTOMDRAW) return 0;
+    const DWORD stage = reinterpret_cast<NMLVCUSTOMDRAW&>(header).nmcd.dwDrawStage;
+    if (stage == CDDS_ITEMPREPAINT) ++rowsDrawn;
+    return stage == CDDS_PREPAINT ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
+  };
+  RECT client{};
+  GetClientRect(list_, &client);
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  for (int added = 0; added < 5 * perPage; ++added) {
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = ListView_GetItemCount(list_);
+    ASSERT_GE(ListView_InsertItem(list_, &item), 0);
+  }
+  RECT update{};
+  ASSERT_TRUE(GetUpdateRect(list_, &update, FALSE));
+  EXPECT_EQ(update.left, client.right - bar);
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(rowsDrawn, 0);
+
+  RECT list{};
+  GetWindowRect(list_, &list);
+  std::vector<COLORREF> streamed, repainted;
+  for (LONG y = list.top; y < list.bottom; ++y) streamed.push_back(ScreenPixel(list.right - bar / 2, y));
+  InvalidateRect(list_, nullptr, TRUE);
+  PumpMessagesUntilIdle();
+  for (LONG y = list.top; y < list.bottom; ++y) repainted.push_back(ScreenPixel(list.right - bar / 2, y));
+  EXPECT_EQ(streamed, repainted);
+  EXPECT_GE(rowsDrawn, perPage);
+
+  // A row inserted above the first one shown moves every row shown.
+  rowsDrawn = 0;
+  LVITEMW first{};
+  first.mask = LVIF_PARAM;
+  first.iItem = 0;
+  ASSERT_EQ(ListView_InsertItem(list_, &first), 0);
+  PumpMessagesUntilIdle();
+  EXPECT_GE(rowsDrawn, perPage);
+}
+
 }  // namespace
 }  // namespace quorix::testing

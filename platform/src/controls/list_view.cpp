@@ -297,13 +297,17 @@ void ListView::DrawRowDefault(Painter& painter, int index, const RECT& rect) {
 
 void ListView::OnPaint() {
   Painter painter(Window(), Font());
+  scrollBarInvalid_ = false;
   RECT client = painter.Client();
   painter.Fill(client, GetSysColor(COLOR_WINDOW));
   bool bar = ScrollBarShown();
   RECT rows{0, HeaderHeight(), bar ? scrollBar_.Area().left : client.right, client.bottom};
   LRESULT whole = CustomDraw(painter.Dc(), CDDS_PREPAINT, rows, -1);
-  if (!(whole & CDRF_SKIPDEFAULT)) {
-    const RECT& area = painter.PaintArea();
+  // Rows are drawn only where this pass paints: a pass for the scroll bar
+  // alone draws none.
+  const RECT& area = painter.PaintArea();
+  const bool rowsToPaint = area.left < rows.right && area.right > rows.left;
+  if (!(whole & CDRF_SKIPDEFAULT) && rowsToPaint) {
     for (int index = top_; index < Count(); ++index) {
       RECT rect = RowRect(index);
       if (rect.top >= client.bottom || rect.top >= area.bottom) break;
@@ -335,9 +339,10 @@ void ListView::InvalidateInsertedRow(int index, bool scrollBarBefore) {
     const RECT below{client.left, row.top, client.right, client.bottom};
     InvalidateRect(Window(), &below, TRUE);
   }
-  if (scrollBar) {
+  if (scrollBar && !scrollBarInvalid_) {
     const RECT bar = scrollBar_.Area();
     InvalidateRect(Window(), &bar, TRUE);
+    scrollBarInvalid_ = true;
   }
 }
 

@@ -93,6 +93,9 @@ class ListView final : public Control {
   DWORD exStyle_ = 0;
   int top_ = 0;
   ScrollBarPart scrollBar_;
+  // The scroll bar waits for a paint already: rows streaming in below the
+  // last one shown need not ask for it again.
+  bool scrollBarInvalid_ = false;
   int pressedRow_ = -1;
   bool draggingThumb_ = false;
   int dragStartY_ = 0;
