@@ -4,6 +4,7 @@
 // (runtime state of running programs, mode 0700).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
 namespace quorix {
@@ -19,5 +20,9 @@ std::filesystem::path DeviceRunFolder();       // run/, mode 0700
 
 // Forgets the cached folder so the next DeviceFolder() reads QUORIX_DEVICE again.
 void ResetDeviceFolderForTesting();
+
+// Changes whenever the device folder may have changed (at each reset), so that
+// what is kept per device can be known current without asking for the folder.
+std::uint64_t DeviceFolderGeneration();
 
 }  // namespace quorix

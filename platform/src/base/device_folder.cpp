@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,7 @@ namespace {
 
 std::mutex g_folderMutex;
 std::optional<std::filesystem::path> g_folder;
+std::atomic<std::uint64_t> g_generation{1};
 
 std::filesystem::path LocateDeviceFolder() {
   if (const char* device = std::getenv("QUORIX_DEVICE"); device && *device) return device;
@@ -50,6 +52,9 @@ std::filesystem::path DeviceRunFolder() { return DeviceFolder() / "run"; }
 void ResetDeviceFolderForTesting() {
   std::lock_guard lock(g_folderMutex);
   g_folder.reset();
+  g_generation.fetch_add(1, std::memory_order_acq_rel);
 }
+
+std::uint64_t DeviceFolderGeneration() { return g_generation.load(std::memory_order_acquire); }
 
 }  // namespace quorix

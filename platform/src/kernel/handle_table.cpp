@@ -1,6 +1,8 @@
 // The process-wide handle table and CloseHandle, shared by every object kind.
 #include "kernel/handle_table.h"
 
+#include <array>
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
@@ -29,6 +31,24 @@ Table& TheTable() {
   return *table;
 }
 
+// Handles are looked up for every object store read, by several workers at
+// once; each thread keeps its last few answers, good until any handle is
+// closed (values are never reused, so only a close can change an answer).
+// The objects are held weakly, so that a cached answer never keeps a closed
+// object, and its close hook, alive.
+std::atomic<std::uint64_t> g_closes{0};
+
+struct CachedLookup {
+  std::uintptr_t handle = 0;
+  std::uint64_t closes = 0;
+  std::weak_ptr<KernelObject> object;
+};
+constexpr std::size_t kCachedLookups = 4;
+thread_local std::array<CachedLookup, kCachedLookups> t_lookups;
+thread_local std::size_t t_nextLookup = 0;
+
+void CountClose() { g_closes.fetch_add(1, std::memory_order_acq_rel); }
+
 }  // namespace
 
 HANDLE RegisterHandle(std::shared_ptr<KernelObject> object) {
@@ -41,10 +61,26 @@ HANDLE RegisterHandle(std::shared_ptr<KernelObject> object) {
 }
 
 std::shared_ptr<KernelObject> LookupHandle(HANDLE handle) {
-  Table& table = TheTable();
-  std::shared_lock lock(table.mutex);
-  auto found = table.objects.find(reinterpret_cast<std::uintptr_t>(handle));
-  return found == table.objects.end() ? nullptr : found->second;
+  const auto key = reinterpret_cast<std::uintptr_t>(handle);
+  // Taken before the table is read: a close landing after it makes the answer
+  // kept below stale rather than passing for current.
+  const std::uint64_t closes = g_closes.load(std::memory_order_acquire);
+  for (const CachedLookup& cached : t_lookups) {
+    if (cached.handle == key && cached.closes == closes) {
+      if (auto object = cached.object.lock()) return object;
+    }
+  }
+  std::shared_ptr<KernelObject> object;
+  {
+    Table& table = TheTable();
+    std::shared_lock lock(table.mutex);
+    auto found = table.objects.find(key);
+    if (found == table.objects.end()) return nullptr;
+    object = found->second;
+  }
+  t_lookups[t_nextLookup] = CachedLookup{key, closes, object};
+  t_nextLookup = (t_nextLookup + 1) % kCachedLookups;
+  return object;
 }
 
 std::shared_ptr<KernelObject> UnregisterHandle(HANDLE handle) {
@@ -54,6 +90,7 @@ std::shared_ptr<KernelObject> UnregisterHandle(HANDLE handle) {
   if (found == table.objects.end()) return nullptr;
   std::shared_ptr<KernelObject> object = std::move(found->second);
   table.objects.erase(found);
+  CountClose();
   return object;
 }
 
@@ -69,6 +106,7 @@ bool CloseHandleOfKind(HANDLE handle, bool (*isKind)(const KernelObject&)) {
     }
     closed = std::move(found->second);
     table.objects.erase(found);
+    CountClose();
   }
   // The close hook runs here, outside the table's lock, so it may use handles itself.
   return true;

@@ -57,6 +57,20 @@ Connection* Store::OpenReaderOfThisThread() {
 }
 
 std::shared_ptr<Store> CurrentStore() {
+  // Every record count asks for the store, from several workers at once: each
+  // thread keeps the answer while the device folder stays the same.
+  struct Kept {
+    std::uint64_t generation = 0;
+    std::shared_ptr<Store> store;
+  };
+  thread_local Kept kept;
+  const std::uint64_t generation = DeviceFolderGeneration();
+  if (kept.store && kept.generation == generation) return kept.store;
+  kept = Kept{generation, SharedCurrentStore()};
+  return kept.store;
+}
+
+std::shared_ptr<Store> SharedCurrentStore() {
   // Never destroyed: threads still running at exit may use the store.
   struct Current {
     std::mutex mutex;

@@ -111,6 +111,8 @@ struct Store {
 // The store of the device in use now; a test switching devices gets the new
 // device's store, while handles opened before keep theirs.
 std::shared_ptr<Store> CurrentStore();
+// The same, asked of the process-wide record of the current store.
+std::shared_ptr<Store> SharedCurrentStore();
 
 // Runs body(Connection&) on the connection that reads for this thread.
 template <class Body>
