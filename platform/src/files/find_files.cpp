@@ -112,18 +112,25 @@ HANDLE FindFirstFileW(LPCWSTR fileName, WIN32_FIND_DATAW* findData) {
 
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder->c_str()), ::closedir);
   if (!dir) return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
-  std::vector<std::pair<WideString, WIN32_FIND_DATAW>> found;
+  // The entries are large records: they are sorted through their folded names
+  // and positions, and copied once into their order.
+  std::vector<WIN32_FIND_DATAW> described;
+  std::vector<std::pair<WideString, std::size_t>> order;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string hostName = entry->d_name;
     if (hostName == "." || hostName == "..") continue;
-    if (!Matches(pattern, quorix::FoldName(Utf8ToWide(hostName)))) continue;
-    if (auto data = Describe(*folder, hostName, atRoot)) found.emplace_back(quorix::FoldName(data->cFileName), *data);
+    WideString folded = quorix::FoldName(Utf8ToWide(hostName));
+    if (!Matches(pattern, folded)) continue;
+    if (auto data = Describe(*folder, hostName, atRoot)) {
+      order.emplace_back(std::move(folded), described.size());
+      described.push_back(*data);
+    }
   }
-  if (found.empty()) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (described.empty()) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
+  std::sort(order.begin(), order.end());
   std::vector<WIN32_FIND_DATAW> entries;
-  entries.reserve(found.size());
-  for (auto& [key, data] : found) entries.push_back(data);
+  entries.reserve(order.size());
+  for (const auto& [key, index] : order) entries.push_back(described[index]);
 
   auto search = std::make_shared<FindObject>(std::move(entries));
   search->Next(findData);
