@@ -4,7 +4,11 @@
 find_bench writes its device (contacts, tasks, appointments, notes) and, asked
 through QUORIX_BENCH_EXPORT, the same items as one .vcf/.ics/text file each.
 Right after the benchmark, ripgrep (`rg -i -F -l TEXT`) is timed six times over
-the files of the kinds each find case searches; the median counts. The machine's speed drifts, so only the ratios printed here,
+the files of the kinds each find case searches; the median counts. Then the
+program itself (quorix-find-snapshot --timings) types "margit" and taps Find on
+the same device, five times at once and five times with a pause after typing as
+long as a person takes to type it: the median time from typing (and from the
+tap) to the complete list and the longest single step of its window are printed. The machine's speed drifts, so only the ratios printed here,
 taken in one run, mean much.
 
 Usage: bench/compare_with_ripgrep.py [BUILD_DIR] [find_bench flags...]
@@ -12,6 +16,7 @@ Usage: bench/compare_with_ripgrep.py [BUILD_DIR] [find_bench flags...]
 """
 import json
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -41,6 +46,36 @@ def time_rg(command):
     return elapsed * 1000.0, done.stdout.count(b"\n")
 
 
+# The program's own run, typing and Find on the benchmark's device.
+PROGRAM_TEXT = "margit"
+PROGRAM_RUNS = 5
+PROGRAM_PAUSE_MS = 1500  # about the time a person takes to type the text
+TIMINGS = re.compile(r"found \d+ ms \((\d+) ms after typing, (\d+) ms after the tap\).* "
+                     r"longest step while finding ([\d.]+) ms")
+
+
+def time_program(build, device, pause_ms):
+    """Medians over the runs of quorix-find-snapshot --timings: (ms from typing to the complete list, ms from
+    the tap on Find to it, the longest step of the window, what it said), or None when it did not run."""
+    program = os.path.join(build, "bin", "quorix-find-snapshot")
+    if not os.path.exists(program):
+        return None
+    from_typing, from_tap, steps, said = [], [], [], ""
+    for run in range(PROGRAM_RUNS):
+        shot = os.path.join(device, "bench-shot.png")
+        done = subprocess.run([program, "--timings", "--pause", str(pause_ms), shot, PROGRAM_TEXT],
+                              env=dict(os.environ, QUORIX_DEVICE=device), stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, text=True, check=False)
+        match = TIMINGS.search(done.stderr)
+        if done.returncode != 0 or not match:
+            return None
+        from_typing.append(float(match.group(1)))
+        from_tap.append(float(match.group(2)))
+        steps.append(float(match.group(3)))
+        said = done.stdout.strip()
+    return statistics.median(from_typing), statistics.median(from_tap), max(steps), said
+
+
 def find_cases(benchmarks):
     """(label, text, kinds) of every FullFind row."""
     cases = []
@@ -60,8 +95,9 @@ def main():
     work = tempfile.mkdtemp(prefix="quorix-compare-")
     try:
         items = os.path.join(work, "items")
+        device = os.path.join(work, "device")
         results = os.path.join(work, "bench.json")
-        env = dict(os.environ, QUORIX_BENCH_EXPORT=items)
+        env = dict(os.environ, QUORIX_BENCH_EXPORT=items, QUORIX_BENCH_DEVICE=device)
         command = [bench, "--benchmark_out=" + results, "--benchmark_out_format=json"] + extra
         if subprocess.run(command, env=env, check=False).returncode != 0:
             sys.exit("find_bench failed")
@@ -95,6 +131,23 @@ def main():
             if scan:
                 print(f"{row['label']:28} {row['real_time']:13.1f} {scan['real_time']:8.1f} "
                       f"{row['real_time'] / scan['real_time']:7.3f}")
+
+        print()
+        all_kinds = [glob for globs in GLOBS.values() for glob in globs]
+        rg_ms = statistics.median(time_rg(rg_command(PROGRAM_TEXT, all_kinds, items))[0] for _ in range(PROGRAM_RUNS))
+        typed_at_once = time_program(build, device, 0)
+        typed_before = time_program(build, device, PROGRAM_PAUSE_MS)
+        if typed_at_once and typed_before:
+            print(f"The program on the same device ({typed_at_once[3]}), median of {PROGRAM_RUNS} runs each; "
+                  f"rg over every exported item {rg_ms:.0f} ms:")
+            print(f"  \"{PROGRAM_TEXT}\" typed at once, then Find: {typed_at_once[0]:.0f} ms from typing to the "
+                  f"complete list (ratio to rg {typed_at_once[0] / rg_ms:.2f}); longest step of the window "
+                  f"{typed_at_once[2]:.1f} ms")
+            print(f"  Find tapped {PROGRAM_PAUSE_MS} ms after typing: {typed_before[1]:.0f} ms from the tap to the "
+                  f"complete list (ratio to rg {typed_before[1] / rg_ms:.2f}); longest step of the window "
+                  f"{typed_before[2]:.1f} ms")
+        else:
+            print("The program's run was not timed (quorix-find-snapshot --timings did not run).")
 
         print()
         peaks = [row.get("peak_MiB", 0) for row in rows]

@@ -16,7 +16,12 @@
 // drawing the screen, while the find ran: the longest the program could not
 // have answered a tap.
 //
-//   quorix-find-snapshot [--timings] [--open] FILE.png [TEXT]
+// With --pause MS it waits that long after typing (handling messages, as the
+// window does while a person types on) before it taps Find, so that the find
+// starts from the levels the typing built; the timings then also say how long
+// the find took from the tap.
+//
+//   quorix-find-snapshot [--timings] [--pause MS] [--open] FILE.png [TEXT]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -166,6 +171,15 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand) 
   WideStringView arguments = WideView(commandLine);
   const bool timings = arguments.starts_with(u"--timings ");
   if (timings) arguments.remove_prefix(10);
+  DWORD pauseMs = 0;
+  if (arguments.starts_with(u"--pause ")) {
+    arguments.remove_prefix(8);
+    while (!arguments.empty() && arguments.front() >= u'0' && arguments.front() <= u'9') {
+      pauseMs = pauseMs * 10 + static_cast<DWORD>(arguments.front() - u'0');
+      arguments.remove_prefix(1);
+    }
+    if (!arguments.empty()) arguments.remove_prefix(1);
+  }
   const bool open = arguments.starts_with(u"--open ");
   if (open) arguments.remove_prefix(7);
   const auto space = arguments.find(u' ');
@@ -180,7 +194,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand) 
   }
   quorix::PumpMessagesUntilIdle();
   const double startedMs = MsSince(programStart);
-  double typedMs = 0, foundMs = 0;
+  double typedMs = 0, tappedMs = 0, foundMs = 0;
   bool searched = true;
   if (HWND dialog = MainFindDialog(); dialog && !text.empty()) {
     HWND button = GetDlgItem(dialog, IDC_FIND_BUTTON);
@@ -193,6 +207,12 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand) 
     quorix::SyntheticCharacters(text);
     quorix::PumpMessagesUntilIdle();
     typedMs = MsSince(programStart);
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < pauseMs;) {
+      quorix::PumpMessagesUntilIdle();
+      Sleep(10);
+    }
+    tappedMs = MsSince(programStart);
+    longestStepMs = 0;
     TapCentreOf(button);
     searched = PumpUntilIdle(button, idle);
     foundMs = MsSince(programStart);
@@ -210,9 +230,10 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand) 
   }
   if (timings) {
     std::fprintf(stderr,
-                 "started %.0f ms, typed %.0f ms, found %.0f ms (the find took %.0f ms), shot %.0f ms; "
-                 "longest step while finding %.1f ms\n",
-                 startedMs, typedMs, foundMs, foundMs - typedMs, MsSince(programStart), longestStepMs);
+                 "started %.0f ms, typed %.0f ms, tapped Find %.0f ms, found %.0f ms (%.0f ms after typing, %.0f ms "
+                 "after the tap), shot %.0f ms; longest step while finding %.1f ms\n",
+                 startedMs, typedMs, tappedMs, foundMs, foundMs - typedMs, foundMs - tappedMs, MsSince(programStart),
+                 longestStepMs);
   }
   if (HWND window = FindWindowW(u"Quorix Find App", nullptr)) SendMessageW(window, WM_CLOSE, 0, 0);
   const int exitCode = RunFindMessageLoop();

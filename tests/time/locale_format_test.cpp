@@ -183,6 +183,24 @@ TEST_F(Locale, SettledSettingsShowChangesAtTheNextStretch) {
   EXPECT_EQ(Date(DATE_SHORTDATE, &moment, nullptr), u"3/5/2004");
 }
 
+// The registry may change just after a stretch begins (the dialog saves its
+// history as a find starts): what the stretch reads after that is settled all
+// the same, not read again at each date.
+TEST_F(Locale, ASettingReadAfterAChangeInTheStretchStaysSettled) {
+  const SYSTEMTIME moment = MakeTime(2004, 5, 3, 14, 5, 9);
+  SetUserLocaleSetting(u"sShortDate", u"dd.MM.yyyy");
+  const std::string command = ShortDateCommand(device_, "yyyy-MM-dd");
+  {
+    quorix::SettledRegionalSettings settled;
+    SetUserLocaleSetting(u"sTimeFormat", u"HH:mm");
+    EXPECT_EQ(Date(DATE_SHORTDATE, &moment, nullptr), u"03.05.2004");
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(Date(DATE_SHORTDATE, &moment, nullptr), u"03.05.2004") << "changed by another program meanwhile";
+  }
+  quorix::SettledRegionalSettings settled;
+  EXPECT_EQ(Date(DATE_SHORTDATE, &moment, nullptr), u"2004-05-03") << "the next stretch";
+}
+
 TEST_F(Locale, UserAndSystemLocalesComeFromTheRegistry) {
   SetUserLocaleSetting(u"Locale", u"00000407");
   SetDeviceSetting(u"SystemLocale", u"00000804");

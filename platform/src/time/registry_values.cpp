@@ -149,10 +149,12 @@ std::optional<RegistryBytes> ReadBytes(HKEY root, LPCWSTR subKey, LPCWSTR valueN
   const SettledValues::KeyView view{root, WideView(subKey), WideView(valueName)};
   if (auto found = settled.values.find(view); found != settled.values.end()) return found->second;
   std::optional<RegistryBytes> value = SharedCache().Read(root, subKey, valueName);
-  // Kept only when nothing changed since the stretch began.
-  if (registry::CurrentChangeStamp() == settled.stamp) {
-    settled.values.emplace(SettledValues::Key{root, WideString(view.subKey), WideString(view.valueName)}, value);
-  }
+  // Kept for the rest of the stretch even when the registry changed since it
+  // began: the next stretch sees another stamp and reads again. Not keeping it
+  // would send every later read of the stretch to the registry, one look-up
+  // per date a search formats, whenever the dialog saved its history just
+  // after a worker's request began.
+  settled.values.emplace(SettledValues::Key{root, WideString(view.subKey), WideString(view.valueName)}, value);
   return value;
 }
 
