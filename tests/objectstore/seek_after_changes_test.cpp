@@ -206,4 +206,46 @@ TEST(ObjectStoreSeeks, SeeksAfterChangesFindRecordsAsTheyAreNow) {
   }
 }
 
+// A search seeks the hits of a level by id, pass after pass as the text
+// grows; records sought in an earlier pass are read again without the store,
+// but never once the store has changed: a pass after a change reads every
+// record as it is now.
+TEST(ObjectStoreSeeks, RecordsSoughtAgainInALaterPassAreReadAsTheyAreNow) {
+  const std::vector<Changer> changers = {
+      {"another handle of this process", [](const std::filesystem::path&, CEOID rewrite, CEOID remove) {
+         return MakeChanges(rewrite, remove);
+       }},
+      {"another process", MakeChangesInAnotherProcess},
+  };
+  for (const Changer& changer : changers) {
+    SCOPED_TRACE(changer.who);
+    quorix::testing::TempDevice device;
+    const std::vector<CEOID> ids = MakeRecords();
+    ASSERT_EQ(ids.size(), static_cast<std::size_t>(kRecords));
+    CEOID databaseId = 0;
+    HANDLE reader = CeOpenDatabase(&databaseId, kDatabase, 0, CEDB_AUTOINCREMENT, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    const auto pass = [&](std::initializer_list<int> hits) {
+      quorix::ObjectStoreSnapshot request;
+      std::vector<std::pair<CEOID, std::u16string>> read;
+      for (int hit : hits) {
+        if (CeSeekDatabase(reader, CEDB_SEEK_CEOID, ids[static_cast<std::size_t>(hit)], nullptr) == 0) {
+          read.emplace_back(0, u"not found");
+          continue;
+        }
+        read.push_back(ReadSubject(reader));
+      }
+      return read;
+    };
+    using Read = std::vector<std::pair<CEOID, std::u16string>>;
+    EXPECT_EQ(pass({2, 6, 10}), (Read{{ids[2], u"Record 2"}, {ids[6], u"Record 6"}, {ids[10], u"Record 10"}}));
+    EXPECT_EQ(pass({2, 6, 10}), (Read{{ids[2], u"Record 2"}, {ids[6], u"Record 6"}, {ids[10], u"Record 10"}}));
+
+    ASSERT_TRUE(changer.change(device.path(), ids[6], ids[10]));
+    EXPECT_EQ(pass({2, 6, 10}), (Read{{ids[2], u"Record 2"}, {ids[6], u"changed"}, {0, u"not found"}}));
+    EXPECT_EQ(pass({6}), (Read{{ids[6], u"changed"}}));
+    CloseHandle(reader);
+  }
+}
+
 }  // namespace

@@ -28,6 +28,39 @@ const std::optional<DatabaseRow>& Connection::Database(CEOID database, std::int6
   return Refresh(databases_[database], Stamp{writes, dataVersion}, [&] { return tables_.FindDatabase(database); });
 }
 
+Connection::KeptPasses& Connection::KeptFor(CEOID database, Stamp now) {
+  KeptPasses& passes = kept_[database];
+  if (passes.stamp != now) {
+    passes = KeptPasses();
+    passes.stamp = now;
+  }
+  return passes;
+}
+
+const std::vector<BYTE>* Connection::Kept(CEOID database, CEOID record, std::int64_t dataVersion,
+                                          std::uint64_t writes) {
+  KeptPasses& passes = KeptFor(database, Stamp{writes, dataVersion});
+  if (record < passes.lastSought) {
+    passes.previous = std::move(passes.current);
+    passes.current.clear();
+    passes.currentBytes = 0;
+  }
+  passes.lastSought = record;
+  if (auto found = passes.current.find(record); found != passes.current.end()) return &found->second;
+  auto node = passes.previous.extract(record);
+  if (node.empty()) return nullptr;
+  passes.currentBytes += node.mapped().size();
+  return &passes.current.insert(std::move(node)).position->second;
+}
+
+void Connection::Keep(CEOID database, const RecordRow& row) {
+  auto found = kept_.find(database);
+  if (found == kept_.end()) return;  // only after Kept, which set the stamp
+  KeptPasses& passes = found->second;
+  if (passes.currentBytes + row.encoded.size() > kKeptPassBytes) return;
+  if (passes.current.try_emplace(row.oid, row.encoded).second) passes.currentBytes += row.encoded.size();
+}
+
 Store::Store(const std::filesystem::path& storeFile) : file(storeFile), serial(NextSerial()), writer(storeFile, StoreTables::Role::Writer) {}
 
 namespace {
@@ -120,7 +153,25 @@ void DatabaseObject::SeekTo(Connection& connection, CEOID record, CEOID previous
   windowToEnd_ = false;
   windowSize_ = inOrder ? std::min(windowSize_ * 2, kLargestWindow) : kFirstWindow;
   windowWrites_ = std::numeric_limits<std::uint64_t>::max();
-  if (readAhead) FetchWindow(connection, dataVersion);
+  if (!readAhead) return;
+  if (inOrder) {
+    FetchWindow(connection, dataVersion);
+    return;
+  }
+  // A jump: the one record, kept from an earlier pass or read and kept.
+  const std::uint64_t writes = store_->writes.load(std::memory_order_acquire);
+  if (const std::vector<BYTE>* kept = connection.Kept(database_, record, dataVersion, writes)) {
+    window_.push_back(RecordRow{record, *kept});
+    windowWrites_ = writes;
+    windowDataVersion_ = dataVersion;
+    windowConnection_ = connection.serial();
+    windowFirst_ = cursor_;
+    return;
+  }
+  FetchWindow(connection, dataVersion);
+  if (!window_.empty() && window_.front().oid == record && windowWrites_ == writes) {
+    connection.Keep(database_, window_.front());
+  }
 }
 
 bool DatabaseObject::WindowCovers(std::int64_t at) const {

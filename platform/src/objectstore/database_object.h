@@ -60,12 +60,33 @@ class Connection {
   // A database's row (name, record count, ...), under the same rule.
   const std::optional<DatabaseRow>& Database(CEOID database, std::int64_t dataVersion, std::uint64_t writes);
 
+  // Records read by seeks by id, under the same rule. A search seeks the hits
+  // of one level by id in store order at every keystroke that narrows it, and
+  // once more when the find posts them: each such pass reads a part of the
+  // records the pass before read. So the records of the current pass and of
+  // the one before are kept (a seek to a lower id than the last begins a new
+  // pass), each pass up to kKeptPassBytes; a kept record costs no statement
+  // and no page read.
+  //   Kept: the record's stored bytes, or null.
+  //   Keep: records a record just read by such a seek.
+  const std::vector<BYTE>* Kept(CEOID database, CEOID record, std::int64_t dataVersion, std::uint64_t writes);
+  void Keep(CEOID database, const RecordRow& row);
+
  private:
   struct Stamp {
     std::uint64_t writes = 0;
     std::int64_t dataVersion = -1;
     bool operator==(const Stamp&) const = default;
   };
+  static constexpr std::size_t kKeptPassBytes = 4u << 20;
+  struct KeptPasses {
+    Stamp stamp;
+    CEOID lastSought = 0;
+    std::unordered_map<CEOID, std::vector<BYTE>> current, previous;
+    std::size_t currentBytes = 0;
+  };
+  KeptPasses& KeptFor(CEOID database, Stamp now);
+  std::unordered_map<CEOID, KeptPasses> kept_;
   // A value looked up, with the stamp it was looked up under.
   template <class Value>
   struct Cached {
