@@ -90,6 +90,17 @@ struct Changer {
   std::function<bool(const std::filesystem::path& device, CEOID rewrite, CEOID remove)> change;
 };
 
+// Another handle of this process and another process, the writers a reader
+// meets between two requests.
+std::vector<Changer> HandleAndProcessChangers() {
+  return {
+      {"another handle of this process", [](const std::filesystem::path&, CEOID rewrite, CEOID remove) {
+         return MakeChanges(rewrite, remove);
+       }},
+      {"another process", MakeChangesInAnotherProcess},
+  };
+}
+
 // Creates the database with kRecords records and returns their ids.
 std::vector<CEOID> MakeRecords() {
   std::vector<CEOID> ids;
@@ -160,13 +171,7 @@ TEST(ObjectStoreSeeks, ASnapshotSeesChangesOnlyOnceItEnds) {
 }
 
 TEST(ObjectStoreSeeks, SeeksAfterChangesFindRecordsAsTheyAreNow) {
-  const std::vector<Changer> changers = {
-      {"another handle of this process", [](const std::filesystem::path&, CEOID rewrite, CEOID remove) {
-         return MakeChanges(rewrite, remove);
-       }},
-      {"another process", MakeChangesInAnotherProcess},
-  };
-  for (const Changer& changer : changers) {
+  for (const Changer& changer : HandleAndProcessChangers()) {
     SCOPED_TRACE(changer.who);
     quorix::testing::TempDevice device;
     const std::vector<CEOID> ids = MakeRecords();
@@ -211,13 +216,7 @@ TEST(ObjectStoreSeeks, SeeksAfterChangesFindRecordsAsTheyAreNow) {
 // but never once the store has changed: a pass after a change reads every
 // record as it is now.
 TEST(ObjectStoreSeeks, RecordsSoughtAgainInALaterPassAreReadAsTheyAreNow) {
-  const std::vector<Changer> changers = {
-      {"another handle of this process", [](const std::filesystem::path&, CEOID rewrite, CEOID remove) {
-         return MakeChanges(rewrite, remove);
-       }},
-      {"another process", MakeChangesInAnotherProcess},
-  };
-  for (const Changer& changer : changers) {
+  for (const Changer& changer : HandleAndProcessChangers()) {
     SCOPED_TRACE(changer.who);
     quorix::testing::TempDevice device;
     const std::vector<CEOID> ids = MakeRecords();
