@@ -12,7 +12,8 @@
 //                      built and posted per hit; the label gives the text.
 //   Keystroke/<n>      one worker's level cache holds the scanned level of
 //                      text a; the user types one more character, giving b:
-//                      every hit of a is tested again (records sought by id).
+//                      every hit of a is tested again (records sought by id,
+//                      none kept from an earlier iteration).
 //   Scan/<n>           the same worker scans its whole store for b from an
 //                      empty cache, building no results: what the keystroke
 //                      would cost without the level cache.
@@ -185,6 +186,26 @@ constexpr std::array<FindCase, 6> kFindCases = {{
     {SearchScopeNotes, u"or", "notes or"},
 }};
 
+// One write to the store, in a database of the benchmark's own. Readers keep
+// the records a pass of seeks by id read for the next pass, as long as the
+// store is unchanged; each iteration would find those of the iteration before,
+// which no real keystroke or find does. After a write every reader reads anew.
+void ForgetWhatReadersKept() {
+  constexpr LPCWSTR kScratch = u"Benchmark Scratch";
+  CEOID database = 0;
+  HANDLE scratch = CeOpenDatabase(&database, kScratch, 0, 0, nullptr);
+  if (scratch == INVALID_HANDLE_VALUE && CeCreateDatabase(kScratch, 0, 0, nullptr) != 0) {
+    database = 0;
+    scratch = CeOpenDatabase(&database, kScratch, 0, 0, nullptr);
+  }
+  if (scratch == INVALID_HANDLE_VALUE) return;
+  CEPROPVAL value{};
+  value.propid = MakePropertyId(1, CEVT_I4);
+  value.val.lVal = 1;
+  CeWriteRecordProps(scratch, 0, 1, &value);
+  CloseHandle(scratch);
+}
+
 void FullFind(benchmark::State& state) {
   const FindCase& find = kFindCases[static_cast<std::size_t>(state.range(0))];
   state.SetLabel(find.label);
@@ -199,7 +220,12 @@ void FullFind(benchmark::State& state) {
   SetSearchCancelled(false);
 
   long hits = 0;
-  for (auto _ : state) hits = bench.RunAndWait([&] { bench.engine().Find(find.text); });
+  for (auto _ : state) {
+    state.PauseTiming();
+    ForgetWhatReadersKept();
+    state.ResumeTiming();
+    hits = bench.RunAndWait([&] { bench.engine().Find(find.text); });
+  }
   state.counters["hits"] = static_cast<double>(hits);
   state.counters["peak_MiB"] = PeakMemoryMiB();
 }
@@ -292,6 +318,7 @@ void Keystroke(benchmark::State& state) {
   std::size_t hitsBefore = 0, hitsAfter = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    ForgetWhatReadersKept();
     LevelCache cache;
     {
       WorkerRequestView request = worker.Request();

@@ -53,25 +53,8 @@ double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The longest single step of the window's message handling seen by PumpTimed.
+// The longest single step of the window's message handling while finding.
 double longestStepMs = 0;
-
-// Handles every queued message, as PumpMessagesUntilIdle does, timing each one
-// and the drawing of the screen once the queue is empty.
-void PumpTimed() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-    if (msg.message == WM_QUIT) break;
-    PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
-    const Clock::time_point started = Clock::now();
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-    longestStepMs = std::max(longestStepMs, MsSince(started));
-  }
-  const Clock::time_point started = Clock::now();
-  quorix::PumpMessagesUntilIdle();  // draws the screen, and handles a quit
-  longestStepMs = std::max(longestStepMs, MsSince(started));
-}
 
 WideString Caption(HWND control) {
   WCHAR caption[64] = {};
@@ -91,7 +74,7 @@ void TapCentreOf(HWND control) {
 bool PumpUntilIdle(HWND button, const WideString& idleCaption) {
   const DWORD start = GetTickCount();
   do {
-    PumpTimed();
+    quorix::PumpMessagesUntilIdle(&longestStepMs);
     if (Caption(button) == idleCaption) return true;
     Sleep(10);
   } while (GetTickCount() - start < SearchGuardMs);

@@ -90,8 +90,10 @@ void SyntheticCharacters(WideStringView text);
 
 // Runs the calling thread's messages (posted, input, paint, due timers) until
 // none is left, then composes and presents the screen. Returns false when a
-// quit message was taken (it is posted again for the caller's loop).
-bool PumpMessagesUntilIdle();
+// quit message was taken (it is posted again for the caller's loop). With
+// longestStepMs, raises it to the longest that one message, or the composing,
+// took: the longest the thread could not have taken input.
+bool PumpMessagesUntilIdle(double* longestStepMs = nullptr);
 
 // ---- the composed screen ----
 // The colour of one pixel of the last composed frame (CLR_INVALID outside).

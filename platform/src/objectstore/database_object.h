@@ -78,7 +78,7 @@ class Connection {
     std::int64_t dataVersion = -1;
     bool operator==(const Stamp&) const = default;
   };
-  static constexpr std::size_t kKeptPassBytes = 4u << 20;
+  static constexpr std::size_t kKeptPassBytes = 3u << 20;
   struct KeptPasses {
     Stamp stamp;
     CEOID lastSought = 0;

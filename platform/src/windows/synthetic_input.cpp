@@ -2,6 +2,7 @@
 // Inject, the same path as real input; and running a thread's messages until
 // nothing is left.
 #include <algorithm>
+#include <chrono>
 
 #include "platform/display.h"
 #include "platform/windows.h"
@@ -50,19 +51,29 @@ void SyntheticCharacters(WideStringView text) {
   for (WCHAR character : text) Inject(InputEvent::Kind::Character, {}, 0, character);
 }
 
-bool PumpMessagesUntilIdle() {
+bool PumpMessagesUntilIdle(double* longestStepMs) {
   EnsureWindowSystem();
+  using Clock = std::chrono::steady_clock;
+  // Times one step for the caller that asked.
+  const auto timed = [longestStepMs](auto&& step) {
+    if (!longestStepMs) return step();
+    const Clock::time_point start = Clock::now();
+    step();
+    *longestStepMs = std::max(*longestStepMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  };
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(msg.wParam));
-      windows::ComposeIfChanged();
+      timed([] { windows::ComposeIfChanged(); });
       return false;
     }
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+    timed([&] {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    });
   }
-  windows::ComposeIfChanged();
+  timed([] { windows::ComposeIfChanged(); });
   return true;
 }
 
