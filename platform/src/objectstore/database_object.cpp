@@ -29,6 +29,9 @@ const std::optional<DatabaseRow>& Connection::Database(CEOID database, std::int6
 }
 
 Connection::KeptPasses& Connection::KeptFor(CEOID database, Stamp now) {
+  // A search worker seeks in one database; a thread that moves on to another
+  // lets the records of the last one go.
+  std::erase_if(kept_, [&](const auto& entry) { return entry.first != database; });
   KeptPasses& passes = kept_[database];
   if (passes.stamp != now) {
     passes = KeptPasses();

@@ -65,8 +65,8 @@ class Connection {
   // once more when the find posts them: each such pass reads a part of the
   // records the pass before read. So the records of the current pass and of
   // the one before are kept (a seek to a lower id than the last begins a new
-  // pass), each pass up to kKeptPassBytes; a kept record costs no statement
-  // and no page read.
+  // pass), each pass up to kKeptPassBytes, for the database sought last; a
+  // kept record costs no statement and no page read.
   //   Kept: the record's stored bytes, or null.
   //   Keep: records a record just read by such a seek.
   const std::vector<BYTE>* Kept(CEOID database, CEOID record, std::int64_t dataVersion, std::uint64_t writes);
