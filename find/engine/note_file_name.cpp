@@ -9,10 +9,10 @@
 #include "find/dates/calendar.h"
 #include "find/dates/locale_names.h"
 #include "find/dates/minute_time.h"
+#include "find/settings/suite_text.h"
 #include "platform/device_clock.h"
 #include "platform/kernel.h"
 #include "platform/locale_format.h"
-#include "platform/resources.h"
 #include "platform/text_format.h"
 
 namespace {
@@ -21,12 +21,6 @@ namespace {
 constexpr std::size_t DateTextLimit = MAX_PATH - 1;
 // Room for a locale's time or short date text: at most 31 units and the zero.
 constexpr int PartTextSize = 32;
-
-WideStringView ResourceText(UINT id) {
-  const HMODULE library = GetModuleHandleW(u"quorixres");
-  if (!library) return {};
-  return WideView(reinterpret_cast<LPCWSTR>(LoadStringW(library, id, nullptr, 0)));
-}
 
 // The value of a group of decimal digits; nothing when a unit is not a digit.
 std::optional<int> DecimalGroup(WideStringView group) {
@@ -72,9 +66,9 @@ WideString AlarmDueText(const SYSTEMTIME& alarm) {
   if (CompareTimes(alarm, weekAhead) <= 0) {
     std::array<WCHAR, DayNameLength> day{};
     AbbreviatedDayName(alarm.wDayOfWeek, std::span<WCHAR, DayNameLength>(day));
-    return FormatTexts(ResourceText(AlarmDayTimeFormatId), {WideView(day.data()), TimeText(alarm)});
+    return FormatTexts(SuiteResourceText(AlarmDayTimeFormatId), {WideView(day.data()), TimeText(alarm)});
   }
-  return FormatTexts(ResourceText(AlarmDayTimeFormatId), {ShortDateText(alarm), TimeText(alarm)});
+  return FormatTexts(SuiteResourceText(AlarmDayTimeFormatId), {ShortDateText(alarm), TimeText(alarm)});
 }
 
 }  // namespace
@@ -168,11 +162,11 @@ bool MakeNoteResult(LPCWSTR path, FindResult* result) {
   ParseNoteFileName(*info, path);
   result->description = WideString(info->title.View());
   if (info->noteKind != NoteKindAlarm) {
-    result->label = WideString(ResourceText(NoteLabelId));
+    result->label = WideString(SuiteResourceText(NoteLabelId));
     result->kind = ItemKind::Note;
   } else {
     const bool hasId = info->alarmId != 0;
-    result->label = WideString(ResourceText(hasId ? AlarmNoteLabelId : AlarmNoteNoIdLabelId));
+    result->label = WideString(SuiteResourceText(hasId ? AlarmNoteLabelId : AlarmNoteNoIdLabelId));
     result->kind = hasId ? ItemKind::AlarmNote : ItemKind::AlarmNoteNoId;
     result->detail = NoteDateText(*info);
   }

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "find/records/text_match.h"
-#include "find/settings/find_options.h"
 #include "platform/heap.h"
 #include "platform/ink.h"
 
@@ -22,8 +21,7 @@ bool MatchInkText(const BYTE* data, DWORD byteCount, WideStringView searchText) 
   InkToString(byteCount, data, &converted);
   std::unique_ptr<WCHAR, TaskMemFreeDeleter> text(converted);
   if (!text) return false;
-  WideStringView view = WideView(text.get());
-  if (GlobalFindOptions().searchCase != 0) return view.find(searchText) != WideStringView::npos;
-  // An empty text holds only the empty search text.
-  return view.empty() ? searchText.empty() : FoldedTextContains(view, searchText);
+  const WideStringView view = WideView(text.get());
+  // An empty text holds only the empty search text, whatever the case rule.
+  return view.empty() ? searchText.empty() : TextContains(view, searchText);
 }

@@ -14,6 +14,10 @@ WideString CaseFolded(WideStringView text) {
   return folded;
 }
 
+namespace {
+
+// The test without match case: whether the folded text contains the (already
+// folded) searchText; an empty text never matches.
 bool FoldedTextContains(WideStringView text, WideStringView searchText) {
   if (text.empty()) return false;
   if (searchText.empty()) return true;
@@ -30,6 +34,8 @@ bool FoldedTextContains(WideStringView text, WideStringView searchText) {
   }
   return false;
 }
+
+}  // namespace
 
 bool TextContains(WideStringView text, WideStringView searchText) {
   if (GlobalFindOptions().searchCase != 0) return text.find(searchText) != WideStringView::npos;

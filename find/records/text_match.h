@@ -17,10 +17,6 @@ WideString CaseFolded(WideStringView text);
 // text is taken as stored; otherwise its case-folded copy is searched, and an empty
 // text never matches. searchText is expected already folded by the caller.
 bool TextContains(WideStringView text, WideStringView searchText);
-// The same test as without match case: whether the folded text contains the
-// (already folded) searchText, folding text as it goes; an empty text never
-// matches.
-bool FoldedTextContains(WideStringView text, WideStringView searchText);
 
 // What a SearchType value searches: fields for 0 and 1, notes for 0 and 2; any
 // other value searches neither.

@@ -6,9 +6,9 @@
 #include <bit>
 #include <cstring>
 
+#include "find/settings/suite_text.h"
 #include "platform/files.h"
 #include "platform/kernel.h"
-#include "platform/resources.h"
 #include "platform/text_format.h"
 #include "platform/unique_handle.h"
 
@@ -18,12 +18,6 @@ constexpr std::size_t LongestNameToClean = 250;
 constexpr WideStringView FilterExtension = u".qxf";
 
 bool IsWhiteSpace(WCHAR c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
-
-WideStringView ResourceText(UINT id) {
-  const HMODULE library = GetModuleHandleW(u"quorixres");
-  if (!library) return {};
-  return WideView(reinterpret_cast<LPCWSTR>(LoadStringW(library, id, nullptr, 0)));
-}
 
 CategoryFilter ReadFilter(HKEY suiteKey, LPCWSTR valueName) {
   CategoryFilter filter;
@@ -106,7 +100,7 @@ void ConvertCategoryFilters(HKEY suiteKey) {
     bool writeFile = false;
     const CategoryFilter filter = ConvertFilter(ReadFilter(suiteKey, view.valueName), view.code, &writeFile);
     if (!writeFile) continue;
-    WriteSavedFilter(SavedFilterName(FormatTexts(ResourceText(FilterNameFormatId), {ResourceText(view.nameTextId)})),
-                     filter);
+    const WideString name = FormatTexts(SuiteResourceText(FilterNameFormatId), {SuiteResourceText(view.nameTextId)});
+    WriteSavedFilter(SavedFilterName(name), filter);
   }
 }

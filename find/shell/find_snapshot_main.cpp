@@ -66,19 +66,26 @@ void TapCentreOf(HWND control) {
   RECT rect{};
   GetWindowRect(control, &rect);
   quorix::SyntheticTap(POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
-  quorix::PumpMessagesUntilIdle();
+  quorix::PumpMessagesUntilIdle(&longestStepMs);
+}
+
+// Handles the window's messages, as its loop would, until done() or for at
+// most boundMs; true when done() came.
+template <class Done>
+bool PumpUntil(Done&& done, DWORD boundMs) {
+  const DWORD start = GetTickCount();
+  do {
+    quorix::PumpMessagesUntilIdle(&longestStepMs);
+    if (done()) return true;
+    Sleep(10);
+  } while (GetTickCount() - start < boundMs);
+  return false;
 }
 
 // Pumps until the Find/Stop button shows its idle caption again; the bound
 // only guards against an engine that never answers.
 bool PumpUntilIdle(HWND button, const WideString& idleCaption) {
-  const DWORD start = GetTickCount();
-  do {
-    quorix::PumpMessagesUntilIdle(&longestStepMs);
-    if (Caption(button) == idleCaption) return true;
-    Sleep(10);
-  } while (GetTickCount() - start < SearchGuardMs);
-  return false;
+  return PumpUntil([&] { return Caption(button) == idleCaption; }, SearchGuardMs);
 }
 
 // What the results list holds once a search has ended: its hits, or the text
@@ -190,10 +197,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand) 
     quorix::SyntheticCharacters(text);
     quorix::PumpMessagesUntilIdle();
     typedMs = MsSince(programStart);
-    for (const DWORD start = GetTickCount(); GetTickCount() - start < pauseMs;) {
-      quorix::PumpMessagesUntilIdle();
-      Sleep(10);
-    }
+    PumpUntil([] { return false; }, pauseMs);
     tappedMs = MsSince(programStart);
     longestStepMs = 0;
     TapCentreOf(button);

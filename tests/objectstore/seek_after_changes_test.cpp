@@ -113,6 +113,19 @@ std::vector<CEOID> MakeRecords() {
   return ids;
 }
 
+// A new device with the database of kRecords records, and a reader on it with
+// auto-increment, closed on every path out of a test.
+struct ReaderOnNewDevice {
+  quorix::testing::TempDevice device;
+  const std::vector<CEOID> ids = MakeRecords();
+  CEOID databaseId = 0;
+  HANDLE reader = CeOpenDatabase(&databaseId, kDatabase, 0, CEDB_AUTOINCREMENT, nullptr);
+
+  ~ReaderOnNewDevice() {
+    if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+  }
+};
+
 // A snapshot (one request of a search worker) sees the store as it was when it
 // began, whoever changes it meanwhile; the changes show once it ends, and in
 // the next snapshot. Other threads are not held by it.
@@ -127,17 +140,16 @@ TEST(ObjectStoreSeeks, ASnapshotSeesChangesOnlyOnceItEnds) {
   };
   for (const Changer& changer : changers) {
     SCOPED_TRACE(changer.who);
-    quorix::testing::TempDevice device;
-    const std::vector<CEOID> ids = MakeRecords();
+    ReaderOnNewDevice on;
+    const std::vector<CEOID>& ids = on.ids;
+    HANDLE reader = on.reader;
     ASSERT_EQ(ids.size(), static_cast<std::size_t>(kRecords));
-    CEOID databaseId = 0;
-    HANDLE reader = CeOpenDatabase(&databaseId, kDatabase, 0, CEDB_AUTOINCREMENT, nullptr);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
     DWORD index = 0;
     {
       quorix::ObjectStoreSnapshot snapshot;
       ASSERT_EQ(CeSeekDatabase(reader, CEDB_SEEK_CEOID, ids[5], nullptr), ids[5]);
-      ASSERT_TRUE(changer.change(device.path(), ids[6], ids[7]));
+      ASSERT_TRUE(changer.change(on.device.path(), ids[6], ids[7]));
 
       EXPECT_EQ(ReadSubject(reader), std::make_pair(ids[5], std::u16string(u"Record 5")));
       EXPECT_EQ(ReadSubject(reader), std::make_pair(ids[6], std::u16string(u"Record 6"))) << "rewritten meanwhile";
@@ -166,27 +178,25 @@ TEST(ObjectStoreSeeks, ASnapshotSeesChangesOnlyOnceItEnds) {
       EXPECT_GT(added, ids.back());
       EXPECT_EQ(ReadSubject(reader), std::make_pair(added, std::u16string(u"added")));
     }
-    CloseHandle(reader);
   }
 }
 
 TEST(ObjectStoreSeeks, SeeksAfterChangesFindRecordsAsTheyAreNow) {
   for (const Changer& changer : HandleAndProcessChangers()) {
     SCOPED_TRACE(changer.who);
-    quorix::testing::TempDevice device;
-    const std::vector<CEOID> ids = MakeRecords();
+    ReaderOnNewDevice on;
+    const std::vector<CEOID>& ids = on.ids;
+    HANDLE reader = on.reader;
     ASSERT_EQ(ids.size(), static_cast<std::size_t>(kRecords));
 
     // The reader looks up record 5 and reads on to record 6, as a re-test
     // followed by a full read would, so it holds the records after them.
-    CEOID databaseId = 0;
-    HANDLE reader = CeOpenDatabase(&databaseId, kDatabase, 0, CEDB_AUTOINCREMENT, nullptr);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
     ASSERT_EQ(CeSeekDatabase(reader, CEDB_SEEK_CEOID, ids[5], nullptr), ids[5]);
     ASSERT_EQ(ReadSubject(reader).first, ids[5]);
     ASSERT_EQ(ReadSubject(reader), std::make_pair(ids[6], std::u16string(u"Record 6")));
 
-    ASSERT_TRUE(changer.change(device.path(), ids[6], ids[7]));
+    ASSERT_TRUE(changer.change(on.device.path(), ids[6], ids[7]));
 
     DWORD index = 0;
     EXPECT_EQ(CeSeekDatabase(reader, CEDB_SEEK_CEOID, ids[6], &index), ids[6]);
@@ -205,9 +215,8 @@ TEST(ObjectStoreSeeks, SeeksAfterChangesFindRecordsAsTheyAreNow) {
     EXPECT_EQ(CeSeekDatabase(reader, CEDB_SEEK_BEGINNING, kRecords - 1, nullptr), added);
 
     CEOIDINFO info{};
-    ASSERT_TRUE(CeOidGetInfo(databaseId, &info));
+    ASSERT_TRUE(CeOidGetInfo(on.databaseId, &info));
     EXPECT_EQ(info.infDatabase.wNumRecords, kRecords);
-    CloseHandle(reader);
   }
 }
 
@@ -218,11 +227,10 @@ TEST(ObjectStoreSeeks, SeeksAfterChangesFindRecordsAsTheyAreNow) {
 TEST(ObjectStoreSeeks, RecordsSoughtAgainInALaterPassAreReadAsTheyAreNow) {
   for (const Changer& changer : HandleAndProcessChangers()) {
     SCOPED_TRACE(changer.who);
-    quorix::testing::TempDevice device;
-    const std::vector<CEOID> ids = MakeRecords();
+    ReaderOnNewDevice on;
+    const std::vector<CEOID>& ids = on.ids;
+    HANDLE reader = on.reader;
     ASSERT_EQ(ids.size(), static_cast<std::size_t>(kRecords));
-    CEOID databaseId = 0;
-    HANDLE reader = CeOpenDatabase(&databaseId, kDatabase, 0, CEDB_AUTOINCREMENT, nullptr);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
     const auto pass = [&](std::initializer_list<int> hits) {
       quorix::ObjectStoreSnapshot request;
@@ -240,10 +248,9 @@ TEST(ObjectStoreSeeks, RecordsSoughtAgainInALaterPassAreReadAsTheyAreNow) {
     EXPECT_EQ(pass({2, 6, 10}), (Read{{ids[2], u"Record 2"}, {ids[6], u"Record 6"}, {ids[10], u"Record 10"}}));
     EXPECT_EQ(pass({2, 6, 10}), (Read{{ids[2], u"Record 2"}, {ids[6], u"Record 6"}, {ids[10], u"Record 10"}}));
 
-    ASSERT_TRUE(changer.change(device.path(), ids[6], ids[10]));
+    ASSERT_TRUE(changer.change(on.device.path(), ids[6], ids[10]));
     EXPECT_EQ(pass({2, 6, 10}), (Read{{ids[2], u"Record 2"}, {ids[6], u"changed"}, {0, u"not found"}}));
     EXPECT_EQ(pass({6}), (Read{{ids[6], u"changed"}}));
-    CloseHandle(reader);
   }
 }
 

@@ -27,7 +27,9 @@
 #include "platform/registry_key.h"
 #include "platform/screen.h"
 #include "platform/windows.h"
-#include "temp_device.h"
+#include "running_find_app.h"
+
+using quorix::testing::RunningFindApp;
 
 namespace {
 
@@ -109,9 +111,9 @@ void LookAtViewer(HWND, UINT, UINT_PTR id, DWORD) {
 class ItemViewer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    device_ = new quorix::testing::TempDevice;
-    ASSERT_TRUE(RunDeviceTool(device_->path(), {"create"}));
-    ASSERT_TRUE(RunDeviceTool(device_->path(), {"load", QUORIX_DEVICE_EXAMPLES "/demo-device.json"}));
+    const auto& device = RunningFindApp::MakeDevice();
+    ASSERT_TRUE(RunDeviceTool(device.path(), {"create"}));
+    ASSERT_TRUE(RunDeviceTool(device.path(), {"load", QUORIX_DEVICE_EXAMPLES "/demo-device.json"}));
     // The preview colours: appointment background first, contact background seventh.
     std::vector<BYTE> colours(36);
     auto put = [&](int index, COLORREF colour) {
@@ -124,24 +126,14 @@ class ItemViewer : public ::testing::Test {
       RegistryKey suite = RegistryKey::OpenOrCreate(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Halvern\\Quorix");
       RegSetValueExW(suite.Get(), u"Previews.Colors", 0, REG_BINARY, colours.data(), 36);
     }
-    quorix::UseHeadlessDisplay();
-    started_ = StartFindApp(GetModuleHandleW(nullptr), u"", SW_SHOW);
-    quorix::PumpMessagesUntilIdle();
+    RunningFindApp::Start();
     mainWindow = FindWindowW(u"Quorix Find App", nullptr);
   }
 
-  static void TearDownTestSuite() {
-    if (started_) {
-      SendMessageW(mainWindow, WM_CLOSE, 0, 0);
-      RunFindMessageLoop();
-    }
-    EndFindApp();
-    delete device_;
-    device_ = nullptr;
-  }
+  static void TearDownTestSuite() { RunningFindApp::Stop(); }
 
   void SetUp() override {
-    ASSERT_TRUE(started_);
+    ASSERT_TRUE(RunningFindApp::Started());
     dialog_ = MainFindDialog();
     list_ = GetDlgItem(dialog_, IDC_FIND_RESULTS);
     seen = Seen{};
@@ -188,8 +180,6 @@ class ItemViewer : public ::testing::Test {
     quorix::PumpMessagesUntilIdle();
   }
 
-  static inline quorix::testing::TempDevice* device_ = nullptr;
-  static inline bool started_ = false;
   HWND dialog_ = nullptr;
   HWND list_ = nullptr;
 };
@@ -205,7 +195,7 @@ TEST_F(ItemViewer, ATapOnAContactShowsEveryPhoneNumberAndTheDoneButtonCloses) {
   const int row = RowOf(ItemKind::Contact, u"Lovelace, Ada");
   ASSERT_GE(row, 0);
   const std::vector<Row> before = Rows();
-  const std::string store = FileBytes(device_->path() / "objectstore.db");
+  const std::string store = FileBytes(RunningFindApp::Device().path() / "objectstore.db");
   RECT rect{};
   ASSERT_TRUE(ListView_GetItemRect(list_, row, &rect, LVIR_BOUNDS));
   POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
@@ -234,7 +224,8 @@ TEST_F(ItemViewer, ATapOnAContactShowsEveryPhoneNumberAndTheDoneButtonCloses) {
   EXPECT_TRUE(IsWindowEnabled(mainWindow));
   EXPECT_TRUE(IsWindowVisible(dialog_));
   EXPECT_EQ(Rows(), before);
-  EXPECT_TRUE(FileBytes(device_->path() / "objectstore.db") == store) << "the viewer wrote to the PIM databases";
+  EXPECT_TRUE(FileBytes(RunningFindApp::Device().path() / "objectstore.db") == store)
+      << "the viewer wrote to the PIM databases";
 }
 
 TEST_F(ItemViewer, TheActionKeyOnAChangedOccurrenceShowsItsOwnDateAndEscapeCloses) {

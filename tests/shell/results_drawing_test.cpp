@@ -27,7 +27,9 @@
 #include "platform/gdi.h"
 #include "platform/image_list.h"
 #include "platform/windows.h"
-#include "temp_device.h"
+#include "running_find_app.h"
+
+using quorix::testing::RunningFindApp;
 
 namespace {
 
@@ -131,24 +133,14 @@ struct RowCase {
 class ResultsDrawing : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    device_ = new quorix::testing::TempDevice;
-    quorix::UseHeadlessDisplay();
-    started_ = StartFindApp(GetModuleHandleW(nullptr), u"", SW_SHOW);
-    quorix::PumpMessagesUntilIdle();
+    RunningFindApp::MakeDevice();
+    RunningFindApp::Start();
   }
 
-  static void TearDownTestSuite() {
-    if (started_) {
-      SendMessageW(FindWindowW(u"Quorix Find App", nullptr), WM_CLOSE, 0, 0);
-      RunFindMessageLoop();
-    }
-    EndFindApp();
-    delete device_;
-    device_ = nullptr;
-  }
+  static void TearDownTestSuite() { RunningFindApp::Stop(); }
 
   void SetUp() override {
-    ASSERT_TRUE(started_);
+    ASSERT_TRUE(RunningFindApp::Started());
     dialog_ = MainFindDialog();
     ASSERT_NE(dialog_, nullptr);
     list_ = GetDlgItem(dialog_, IDC_FIND_RESULTS);
@@ -279,8 +271,6 @@ class ResultsDrawing : public ::testing::Test {
     EXPECT_EQ(Differences(*reference, row, shown), "") << "message row " << textId;
   }
 
-  static inline quorix::testing::TempDevice* device_ = nullptr;
-  static inline bool started_ = false;
   HWND dialog_ = nullptr;
   HWND list_ = nullptr;
 };

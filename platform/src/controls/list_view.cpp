@@ -310,7 +310,7 @@ void ListView::OnPaint() {
   if (!(whole & CDRF_SKIPDEFAULT) && rowsToPaint) {
     for (int index = top_; index < Count(); ++index) {
       RECT rect = RowRect(index);
-      if (rect.top >= client.bottom || rect.top >= area.bottom) break;
+      if (rect.top >= area.bottom) break;  // the area lies within the client area
       if (rect.bottom <= area.top) continue;  // outside what this pass paints
       int saved = SaveDC(painter.Dc());
       IntersectClipRect(painter.Dc(), rows.left, rows.top, rows.right, rows.bottom);

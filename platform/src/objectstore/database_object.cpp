@@ -56,10 +56,8 @@ const std::vector<BYTE>* Connection::Kept(CEOID database, CEOID record, std::int
   return &passes.current.insert(std::move(node)).position->second;
 }
 
-void Connection::Keep(CEOID database, const RecordRow& row) {
-  auto found = kept_.find(database);
-  if (found == kept_.end()) return;  // only after Kept, which set the stamp
-  KeptPasses& passes = found->second;
+void Connection::Keep(CEOID database, const RecordRow& row, std::int64_t dataVersion, std::uint64_t writes) {
+  KeptPasses& passes = KeptFor(database, Stamp{writes, dataVersion});
   if (passes.currentBytes + row.encoded.size() > kKeptPassBytes) return;
   if (passes.current.try_emplace(row.oid, row.encoded).second) passes.currentBytes += row.encoded.size();
 }
@@ -164,16 +162,12 @@ void DatabaseObject::SeekTo(Connection& connection, CEOID record, CEOID previous
   // A jump: the one record, kept from an earlier pass or read and kept.
   const std::uint64_t writes = store_->writes.load(std::memory_order_acquire);
   if (const std::vector<BYTE>* kept = connection.Kept(database_, record, dataVersion, writes)) {
-    window_.push_back(RecordRow{record, *kept});
-    windowWrites_ = writes;
-    windowDataVersion_ = dataVersion;
-    windowConnection_ = connection.serial();
-    windowFirst_ = cursor_;
+    TakeWindow({RecordRow{record, *kept}}, connection, dataVersion, writes, false);
     return;
   }
   FetchWindow(connection, dataVersion);
   if (!window_.empty() && window_.front().oid == record && windowWrites_ == writes) {
-    connection.Keep(database_, window_.front());
+    connection.Keep(database_, window_.front(), dataVersion, writes);
   }
 }
 
@@ -199,21 +193,28 @@ void DatabaseObject::Refill(Connection& connection) {
 void DatabaseObject::FetchWindow(Connection& connection, std::int64_t dataVersion) {
   // The write count is taken before the records, so a write landing in
   // between makes the window stale rather than passing for seen.
-  windowWrites_ = store_->writes.load(std::memory_order_acquire);
+  const std::uint64_t writes = store_->writes.load(std::memory_order_acquire);
   // The ids of the store order name the last record the window holds.
-  const std::vector<CEOID>& ids = connection.RecordIds(database_, dataVersion, windowWrites_);
+  const std::vector<CEOID>& ids = connection.RecordIds(database_, dataVersion, writes);
   const auto first = std::lower_bound(ids.begin(), ids.end(), cursor_,
                                       [](CEOID id, std::int64_t at) { return static_cast<std::int64_t>(id) < at; });
   const auto remaining = ids.end() - first;
-  window_.clear();
+  std::vector<RecordRow> rows;
   if (remaining > 0) {
     const auto last = first + std::min<std::ptrdiff_t>(remaining, windowSize_) - 1;
-    window_ = connection.tables().RecordsBetween(database_, *first, *last);
+    rows = connection.tables().RecordsBetween(database_, *first, *last);
   }
+  TakeWindow(std::move(rows), connection, dataVersion, writes, remaining <= windowSize_);
+}
+
+void DatabaseObject::TakeWindow(std::vector<RecordRow> rows, const Connection& connection, std::int64_t dataVersion,
+                                std::uint64_t writes, bool toEnd) {
+  window_ = std::move(rows);
+  windowWrites_ = writes;
   windowDataVersion_ = dataVersion;
   windowConnection_ = connection.serial();
   windowFirst_ = cursor_;
-  windowToEnd_ = remaining <= windowSize_;
+  windowToEnd_ = toEnd;
 }
 
 }  // namespace quorix::objectstore

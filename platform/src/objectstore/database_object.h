@@ -70,7 +70,7 @@ class Connection {
   //   Kept: the record's stored bytes, or null.
   //   Keep: records a record just read by such a seek.
   const std::vector<BYTE>* Kept(CEOID database, CEOID record, std::int64_t dataVersion, std::uint64_t writes);
-  void Keep(CEOID database, const RecordRow& row);
+  void Keep(CEOID database, const RecordRow& row, std::int64_t dataVersion, std::uint64_t writes);
 
  private:
   struct Stamp {
@@ -184,6 +184,10 @@ class DatabaseObject : public kernel::KernelObject {
   void Refill(Connection& connection);
   // Reads the window from the position inside an open read transaction.
   void FetchWindow(Connection& connection, std::int64_t dataVersion);
+  // Makes rows, read at dataVersion and the write count writes, the window
+  // from the position on; toEnd when they reach the database's last record.
+  void TakeWindow(std::vector<RecordRow> rows, const Connection& connection, std::int64_t dataVersion,
+                  std::uint64_t writes, bool toEnd);
 
   std::shared_ptr<Store> store_;
   CEOID database_;
