@@ -119,6 +119,8 @@ TEST_F(FilesTest, Dispositions) {
   } cases[] = {
       {u"\\existing.txt", GENERIC_WRITE, CREATE_NEW, false, ERROR_FILE_EXISTS, "old content"},
       {u"\\missing.txt", GENERIC_READ, OPEN_EXISTING, false, ERROR_FILE_NOT_FOUND, "-"},
+      {u"\\No Folder\\a.txt", GENERIC_READ, OPEN_EXISTING, false, ERROR_PATH_NOT_FOUND, "-"},
+      {u"\\existing.txt\\a.txt", GENERIC_READ, OPEN_EXISTING, false, ERROR_PATH_NOT_FOUND, "-"},
       {u"\\No Folder\\a.txt", GENERIC_WRITE, CREATE_ALWAYS, false, ERROR_PATH_NOT_FOUND, "-"},
       {u"\\existing.txt", GENERIC_READ, OPEN_ALWAYS, true, ERROR_ALREADY_EXISTS, "old content"},
       {u"\\new1.txt", GENERIC_WRITE, OPEN_ALWAYS, true, ERROR_SUCCESS, ""},

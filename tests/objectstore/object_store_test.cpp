@@ -4,8 +4,11 @@
 #include "platform/object_store.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -207,6 +210,78 @@ TEST_F(ObjectStoreTest, AutoIncrementReadsEveryRecordInTheOrderAdded) {
   OpenDatabase still(u"Tasks Database", 0);
   EXPECT_EQ(ReadAll(still.get()).oid, ids[0]);
   EXPECT_EQ(ReadAll(still.get()).oid, ids[0]);
+}
+
+// Runs statements on a store file that the layer does not have open.
+void ExecOnFile(const std::filesystem::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+int PageSizeOf(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  int pageSize = 0;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_exec(db, "PRAGMA page_size", [](void* out, int, char** values, char**) {
+      *static_cast<int*>(out) = std::atoi(values[0]);
+      return 0;
+    }, &pageSize, nullptr);
+  }
+  sqlite3_close(db);
+  return pageSize;
+}
+
+// New stores are made with large pages, which a scan reads in fewer calls; a
+// store made with SQLite's default pages (as every store made before was) is
+// read as it always was.
+TEST_F(ObjectStoreTest, AStoreWithPagesOfAnotherSizeReadsTheSame) {
+  constexpr int kRecords = 2500;
+  ASSERT_NE(Create(u"Tasks Database"), 0u);
+  std::vector<CEOID> ids;
+  {
+    OpenDatabase writer(u"Tasks Database", 0);
+    for (int i = 0; i < kRecords; ++i) {
+      Values v;
+      v.Text(kSubject, Subject(i)).I4(kAllDay, i);
+      ids.push_back(Write(writer.get(), v));
+    }
+  }
+  const auto file = device_.path() / "objectstore.db";
+  EXPECT_EQ(PageSizeOf(file), 16384);
+
+  // The same store with 4 KiB pages, on a device of its own.
+  quorix::testing::TempDevice other;
+  std::filesystem::copy_file(file, other.path() / "objectstore.db");
+  if (std::filesystem::exists(file.string() + "-wal")) {
+    std::filesystem::copy_file(file.string() + "-wal", other.path() / "objectstore.db-wal");
+  }
+  const auto otherFile = other.path() / "objectstore.db";
+  ExecOnFile(otherFile, "PRAGMA journal_mode=DELETE; PRAGMA page_size=4096; VACUUM; PRAGMA journal_mode=WAL;");
+  ASSERT_EQ(PageSizeOf(otherFile), 4096);
+
+  OpenDatabase reader(u"Tasks Database", CEDB_AUTOINCREMENT);
+  ASSERT_NE(reader.get(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(RecordCount(reader.oid()), kRecords);
+  ASSERT_EQ(CeSeekDatabase(reader.get(), CEDB_SEEK_BEGINNING, 0, nullptr), ids[0]);
+  for (int i = 0; i < kRecords; ++i) {
+    FullRead read = ReadAll(reader.get());
+    ASSERT_EQ(read.oid, ids[i]) << i;
+    EXPECT_EQ(read.texts[0], Subject(i));
+    EXPECT_EQ(read.values[1].val.lVal, i);
+  }
+  // A record added now lands in the store as it is, pages and all.
+  OpenDatabase writer(u"Tasks Database", 0);
+  Values added;
+  added.Text(kSubject, u"added");
+  const CEOID addedId = Write(writer.get(), added);
+  ASSERT_NE(addedId, 0u);
+  ASSERT_EQ(CeSeekDatabase(reader.get(), CEDB_SEEK_CEOID, addedId, nullptr), addedId);
+  EXPECT_EQ(ReadAll(reader.get()).texts[0], u"added");
+  EXPECT_EQ(PageSizeOf(otherFile), 4096);
 }
 
 TEST_F(ObjectStoreTest, SeekByIdAndFromTheBeginning) {

@@ -97,16 +97,21 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, SECUR
   auto host = quorix::HostPathForDevicePath(WideView(fileName));
   if (!host) return INVALID_HANDLE_VALUE;
 
+  // Opening an existing file needs no look first: the open itself says whether
+  // it is there (a search opens thousands of notes, and every call counts).
+  const bool openOnly = creationDisposition == OPEN_EXISTING;
   struct stat before {};
-  const bool existed = ::stat(host->c_str(), &before) == 0;
-  if (existed && S_ISDIR(before.st_mode)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
-  if (!existed) {
+  const bool existed = openOnly || ::stat(host->c_str(), &before) == 0;
+  if (!openOnly && existed && S_ISDIR(before.st_mode)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+  auto missingFileError = [&]() -> DWORD {
     struct stat parent {};
-    if (::stat(host->parent_path().c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode)) {
-      return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
-    }
-    if (creationDisposition == OPEN_EXISTING || creationDisposition == TRUNCATE_EXISTING) {
-      return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
+    return ::stat(host->parent_path().c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode) ? ERROR_PATH_NOT_FOUND
+                                                                                          : ERROR_FILE_NOT_FOUND;
+  };
+  if (!existed) {
+    const DWORD missing = missingFileError();
+    if (missing == ERROR_PATH_NOT_FOUND || creationDisposition == TRUNCATE_EXISTING) {
+      return Fail(missing, INVALID_HANDLE_VALUE);
     }
   } else if (creationDisposition == CREATE_NEW) {
     return Fail(ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
@@ -115,16 +120,16 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, SECUR
   ScopedFd fd(::open(host->c_str(), OpenFlags(desiredAccess, creationDisposition), 0644));
   if (fd.get() < 0) {
     const int error = errno;
+    if (openOnly && (error == ENOENT || error == ENOTDIR)) return Fail(missingFileError(), INVALID_HANDLE_VALUE);
+    if (openOnly && error == EISDIR) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     return Fail(error == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(error), INVALID_HANDLE_VALUE);
   }
+  // The descriptor stays non-blocking: that changes nothing for a regular file,
+  // and anything else is refused here.
   struct stat opened {};
   if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
-  const int statusFlags = ::fcntl(fd.get(), F_GETFL);
-  if (statusFlags < 0 || ::fcntl(fd.get(), F_SETFL, statusFlags & ~O_NONBLOCK) != 0) {
-    return Fail(ErrorFromErrno(errno), INVALID_HANDLE_VALUE);
-  }
   // Sharing is settled before anything changes the file's content.
-  auto claim = ClaimSharing(fd.get(), desiredAccess, shareMode);
+  auto claim = ClaimSharing(fd.get(), opened, desiredAccess, shareMode);
   if (!claim) return INVALID_HANDLE_VALUE;
   fd.release();  // the claim owns it now
   if (existed && (creationDisposition == CREATE_ALWAYS || creationDisposition == TRUNCATE_EXISTING)) {

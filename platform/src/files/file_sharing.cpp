@@ -151,12 +151,7 @@ class Claim : public ShareClaim {
 
 }  // namespace
 
-std::unique_ptr<ShareClaim> ClaimSharing(int fd, DWORD access, DWORD share) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return nullptr;
-  }
+std::unique_ptr<ShareClaim> ClaimSharing(int fd, const struct stat& info, DWORD access, DWORD share) {
   auto claim = std::make_unique<Claim>(FileId{info.st_dev, info.st_ino}, Opening{access, share});
   if (!claim->Take(fd)) {
     SetLastError(ERROR_SHARING_VIOLATION);

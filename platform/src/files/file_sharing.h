@@ -8,6 +8,7 @@
 // others' lock until the file's last handle is gone.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <memory>
@@ -28,6 +29,7 @@ class ShareClaim {
 // Claims access/share for the host file fd refers to; on success the claim owns
 // fd. Null with ERROR_SHARING_VIOLATION when a handle of this process or another
 // process's lock stands against it; fd then stays the caller's.
-std::unique_ptr<ShareClaim> ClaimSharing(int fd, DWORD access, DWORD share);
+// info is fd's status, as the caller has just read it.
+std::unique_ptr<ShareClaim> ClaimSharing(int fd, const struct stat& info, DWORD access, DWORD share);
 
 }  // namespace quorix::files

@@ -56,10 +56,12 @@ const std::vector<BYTE>* Connection::Kept(CEOID database, CEOID record, std::int
   return &passes.current.insert(std::move(node)).position->second;
 }
 
-void Connection::Keep(CEOID database, const RecordRow& row, std::int64_t dataVersion, std::uint64_t writes) {
+void Connection::Keep(CEOID database, RecordView record, std::int64_t dataVersion, std::uint64_t writes) {
   KeptPasses& passes = KeptFor(database, Stamp{writes, dataVersion});
-  if (passes.currentBytes + row.encoded.size() > kKeptPassBytes) return;
-  if (passes.current.try_emplace(row.oid, row.encoded).second) passes.currentBytes += row.encoded.size();
+  if (passes.currentBytes + record.encoded.size() > kKeptPassBytes) return;
+  if (passes.current.try_emplace(record.oid, record.encoded.begin(), record.encoded.end()).second) {
+    passes.currentBytes += record.encoded.size();
+  }
 }
 
 Store::Store(const std::filesystem::path& storeFile) : file(storeFile), serial(NextSerial()), writer(storeFile, StoreTables::Role::Writer) {}
@@ -127,17 +129,17 @@ bool DatabaseObject::WindowCurrent(const Connection& connection, std::int64_t da
          windowDataVersion_ == dataVersion;
 }
 
-const RecordRow* DatabaseObject::Current(Connection& connection) {
+std::optional<RecordView> DatabaseObject::Current(Connection& connection) {
   if (windowWrites_ != store_->writes.load(std::memory_order_acquire) || windowConnection_ != connection.serial() ||
       !WindowCovers(cursor_)) {
     Refill(connection);
   }
-  const RecordRow* row = InWindow();
-  if (!row && windowDataVersion_ != connection.tables().database().DataVersion()) {
+  auto record = InWindow();
+  if (!record && windowDataVersion_ != connection.tables().database().DataVersion()) {
     Refill(connection);
-    row = InWindow();
+    record = InWindow();
   }
-  return row;
+  return record;
 }
 
 void DatabaseObject::SeekTo(Connection& connection, CEOID record, CEOID previous, std::int64_t dataVersion,
@@ -149,7 +151,7 @@ void DatabaseObject::SeekTo(Connection& connection, CEOID record, CEOID previous
   // beginning before a seek by id must not throw away the window the latter
   // lands in.
   if (current && !readAhead) return;
-  const bool inOrder = current && !window_.empty() && previous != 0 && window_.back().oid == previous;
+  const bool inOrder = current && !window_.empty() && previous != 0 && window_.back() == previous;
   window_.clear();
   windowToEnd_ = false;
   windowSize_ = inOrder ? std::min(windowSize_ * 2, kLargestWindow) : kFirstWindow;
@@ -162,28 +164,31 @@ void DatabaseObject::SeekTo(Connection& connection, CEOID record, CEOID previous
   // A jump: the one record, kept from an earlier pass or read and kept.
   const std::uint64_t writes = store_->writes.load(std::memory_order_acquire);
   if (const std::vector<BYTE>* kept = connection.Kept(database_, record, dataVersion, writes)) {
-    TakeWindow({RecordRow{record, *kept}}, connection, dataVersion, writes, false);
+    window_.clear();
+    window_.Add(record, *kept);
+    TakeWindow(connection, dataVersion, writes, false);
     return;
   }
   FetchWindow(connection, dataVersion);
-  if (!window_.empty() && window_.front().oid == record && windowWrites_ == writes) {
-    connection.Keep(database_, window_.front(), dataVersion, writes);
+  if (!window_.empty() && window_.front() == record && windowWrites_ == writes) {
+    connection.Keep(database_, window_[0], dataVersion, writes);
   }
 }
 
 bool DatabaseObject::WindowCovers(std::int64_t at) const {
   if (at < windowFirst_) return false;
-  return windowToEnd_ || (!window_.empty() && at <= window_.back().oid);
+  return windowToEnd_ || (!window_.empty() && at <= static_cast<std::int64_t>(window_.back()));
 }
 
-const RecordRow* DatabaseObject::InWindow() const {
-  auto it = std::lower_bound(window_.begin(), window_.end(), cursor_,
-                             [](const RecordRow& row, std::int64_t oid) { return row.oid < oid; });
-  return it == window_.end() ? nullptr : &*it;
+std::optional<RecordView> DatabaseObject::InWindow() {
+  const std::size_t at = window_.FirstAtLeast(cursor_, windowNext_);
+  if (at == window_.size()) return std::nullopt;
+  windowNext_ = at + 1;
+  return window_[at];
 }
 
 void DatabaseObject::Refill(Connection& connection) {
-  if (!window_.empty() && cursor_ > window_.back().oid) windowSize_ = std::min(windowSize_ * 2, kLargestWindow);
+  if (!window_.empty() && cursor_ > static_cast<std::int64_t>(window_.back())) windowSize_ = std::min(windowSize_ * 2, kLargestWindow);
   auto& database = connection.tables().database();
   // The version is taken in the same snapshot as the records, so a commit
   // landing in between is never mistaken for one already seen.
@@ -199,17 +204,17 @@ void DatabaseObject::FetchWindow(Connection& connection, std::int64_t dataVersio
   const auto first = std::lower_bound(ids.begin(), ids.end(), cursor_,
                                       [](CEOID id, std::int64_t at) { return static_cast<std::int64_t>(id) < at; });
   const auto remaining = ids.end() - first;
-  std::vector<RecordRow> rows;
+  window_.clear();
   if (remaining > 0) {
     const auto last = first + std::min<std::ptrdiff_t>(remaining, windowSize_) - 1;
-    rows = connection.tables().RecordsBetween(database_, *first, *last);
+    connection.tables().RecordsBetween(database_, *first, *last, window_);
   }
-  TakeWindow(std::move(rows), connection, dataVersion, writes, remaining <= windowSize_);
+  TakeWindow(connection, dataVersion, writes, remaining <= windowSize_);
 }
 
-void DatabaseObject::TakeWindow(std::vector<RecordRow> rows, const Connection& connection, std::int64_t dataVersion,
-                                std::uint64_t writes, bool toEnd) {
-  window_ = std::move(rows);
+void DatabaseObject::TakeWindow(const Connection& connection, std::int64_t dataVersion, std::uint64_t writes,
+                                bool toEnd) {
+  windowNext_ = 0;
   windowWrites_ = writes;
   windowDataVersion_ = dataVersion;
   windowConnection_ = connection.serial();

@@ -70,7 +70,7 @@ class Connection {
   //   Kept: the record's stored bytes, or null.
   //   Keep: records a record just read by such a seek.
   const std::vector<BYTE>* Kept(CEOID database, CEOID record, std::int64_t dataVersion, std::uint64_t writes);
-  void Keep(CEOID database, const RecordRow& row, std::int64_t dataVersion, std::uint64_t writes);
+  void Keep(CEOID database, RecordView record, std::int64_t dataVersion, std::uint64_t writes);
 
  private:
   struct Stamp {
@@ -155,8 +155,9 @@ class DatabaseObject : public kernel::KernelObject {
   CEOID database() const { return database_; }
   bool autoIncrement() const { return autoIncrement_; }
 
-  // The record at the position, or null at the end.
-  const RecordRow* Current(Connection& connection);
+  // The record at the position, or nothing at the end; valid until the next
+  // call on this object.
+  std::optional<RecordView> Current(Connection& connection);
   // The position: the current record is the first whose id is at least this.
   std::int64_t position() const { return cursor_; }
   // Positions on a record after a seek, inside the seek's read transaction, in
@@ -179,22 +180,23 @@ class DatabaseObject : public kernel::KernelObject {
 
   bool WindowCurrent(const Connection& connection, std::int64_t dataVersion) const;
   bool WindowCovers(std::int64_t at) const;
-  const RecordRow* InWindow() const;
+  std::optional<RecordView> InWindow();
   // Reads the window again from the position, in a transaction of its own.
   void Refill(Connection& connection);
   // Reads the window from the position inside an open read transaction.
   void FetchWindow(Connection& connection, std::int64_t dataVersion);
-  // Makes rows, read at dataVersion and the write count writes, the window
-  // from the position on; toEnd when they reach the database's last record.
-  void TakeWindow(std::vector<RecordRow> rows, const Connection& connection, std::int64_t dataVersion,
-                  std::uint64_t writes, bool toEnd);
+  // Marks the window's records as read at dataVersion and the write count
+  // writes, from the position on; toEnd when they reach the database's last
+  // record.
+  void TakeWindow(const Connection& connection, std::int64_t dataVersion, std::uint64_t writes, bool toEnd);
 
   std::shared_ptr<Store> store_;
   CEOID database_;
   bool autoIncrement_;
   std::mutex mutex_;
   std::int64_t cursor_ = 0;  // the position: the first record whose id is at least this
-  std::vector<RecordRow> window_;
+  RecordBatch window_;
+  std::size_t windowNext_ = 0;  // where the next read in order is found in the window
   std::int64_t windowFirst_ = 0;
   bool windowToEnd_ = false;
   std::int64_t windowSize_ = kFirstWindow;

@@ -72,12 +72,13 @@ CEOID ReadRecord(HANDLE handle, DWORD flags, WORD* propertyCount, CEPROPID* prop
     return Fail(ERROR_INVALID_PARAMETER, CEOID{0});
   }
   return ReadDatabase(handle, CEOID{0}, [&](DatabaseObject& database, Connection& connection) -> CEOID {
-    const RecordRow* row = database.Current(connection);
+    const auto row = database.Current(connection);
     if (!row) return Fail(ERROR_NO_MORE_ITEMS, CEOID{0});
-    auto stored = DecodeRecord(row->encoded);
-    if (!stored) return Fail(ERROR_INVALID_DATA, CEOID{0});
+    // A scan reads every record: the decoded values reuse this thread's storage.
+    thread_local std::vector<StoredProperty> stored;
+    if (!DecodeRecordInto(row->encoded, stored)) return Fail(ERROR_INVALID_DATA, CEOID{0});
     const bool all = propertyIds == nullptr;
-    ReadLayout layout(*stored, std::span<const CEPROPID>(propertyIds, all ? 0 : *propertyCount), all);
+    ReadLayout layout(stored, std::span<const CEPROPID>(propertyIds, all ? 0 : *propertyCount), all);
     if (layout.count() > std::numeric_limits<WORD>::max()) return Fail(ERROR_INVALID_DATA, CEOID{0});
     const DWORD needed = layout.bytesNeeded();
 

@@ -99,30 +99,36 @@ bool ValidateValues(std::span<const CEPROPVAL> values) {
   return true;
 }
 
-std::optional<std::vector<StoredProperty>> DecodeRecord(std::span<const BYTE> encoded) {
-  std::vector<StoredProperty> properties;
+bool DecodeRecordInto(std::span<const BYTE> encoded, std::vector<StoredProperty>& properties) {
+  properties.clear();
   std::size_t at = 0;
   auto remaining = [&] { return encoded.size() - at; };
   while (at < encoded.size()) {
-    if (remaining() < 4) return std::nullopt;
+    if (remaining() < 4) return false;
     StoredProperty property;
     property.id = ReadU32(&encoded[at]);
     at += 4;
     const WORD type = TypeFromPropertyId(property.id);
     std::size_t size = FixedSize(type);
     if (IsVariable(type)) {
-      if (remaining() < 4) return std::nullopt;
+      if (remaining() < 4) return false;
       const std::size_t count = ReadU32(&encoded[at]);
       at += 4;
       size = type == CEVT_LPWSTR ? count * sizeof(WCHAR) : count;
     } else if (size == 0) {
-      return std::nullopt;
+      return false;
     }
-    if (remaining() < size) return std::nullopt;
+    if (remaining() < size) return false;
     property.payload = encoded.subspan(at, size);
     at += size;
     properties.push_back(property);
   }
+  return true;
+}
+
+std::optional<std::vector<StoredProperty>> DecodeRecord(std::span<const BYTE> encoded) {
+  std::vector<StoredProperty> properties;
+  if (!DecodeRecordInto(encoded, properties)) return std::nullopt;
   return properties;
 }
 
@@ -158,6 +164,7 @@ std::vector<BYTE> MergeRecord(const std::vector<StoredProperty>& existing, std::
 }
 
 ReadLayout::ReadLayout(const std::vector<StoredProperty>& stored, std::span<const CEPROPID> wanted, bool all) {
+  picks_.reserve(all ? stored.size() : wanted.size());
   if (all) {
     for (const auto& property : stored) picks_.push_back({property.id, &property});
   } else {

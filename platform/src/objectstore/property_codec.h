@@ -30,6 +30,9 @@ bool ValidateValues(std::span<const CEPROPVAL> values);
 
 // The values of a record; nullopt when the bytes are damaged.
 std::optional<std::vector<StoredProperty>> DecodeRecord(std::span<const BYTE> encoded);
+// The same into properties, whose storage is reused: a reader decodes every
+// record of a scan. False (properties unspecified) when the bytes are damaged.
+bool DecodeRecordInto(std::span<const BYTE> encoded, std::vector<StoredProperty>& properties);
 
 // The record after writing values to it: a value with an id the record has
 // replaces it in place; a new id is appended; a value flagged CEDB_PROPDELETE

@@ -111,7 +111,7 @@ void ConfigureSqliteOnce() {
 
 }  // namespace
 
-Database::Database(const std::filesystem::path& file, const char* schema) : file_(file) {
+Database::Database(const std::filesystem::path& file, const char* schema, int newPageSize) : file_(file) {
   ConfigureSqliteOnce();
   // A connection is never used by two threads at once (a reader belongs to one
   // thread, the writers are used under their store's lock), so SQLite's own
@@ -126,6 +126,9 @@ Database::Database(const std::filesystem::path& file, const char* schema) : file
   try {
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // Only an empty file takes a page size, so it is set before the journal
+    // mode, which writes the file's first page.
+    if (newPageSize > 0) Exec(("PRAGMA page_size=" + std::to_string(newPageSize)).c_str());
     // WAL keeps every committed transaction whole across a crash and lets
     // readers go on while another process writes. Switching the mode needs a
     // moment of exclusive access, so it is retried like a transaction.

@@ -69,8 +69,10 @@ class Database {
  public:
   // Opens (creating when missing) the file in WAL mode with a busy timeout and
   // runs schema (idempotent statements) in one write transaction; a null
-  // schema opens a file whose tables another connection has made.
-  Database(const std::filesystem::path& file, const char* schema);
+  // schema opens a file whose tables another connection has made. A file made
+  // here gets pages of newPageSize bytes (0: SQLite's default); a file that
+  // exists keeps its own.
+  Database(const std::filesystem::path& file, const char* schema, int newPageSize = 0);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;

@@ -1,6 +1,7 @@
 // SQL of the object store. Every statement binds its values as parameters.
 #include "objectstore/store_tables.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -70,8 +71,13 @@ RecordRow RecordFromRow(const sqlite::Statement& q) {
 
 }  // namespace
 
+// A search reads a database's records from first to last, page after page;
+// SQLite reads each page missing from its cache with a call of its own, and
+// larger pages need a quarter of the calls of the default ones.
+constexpr int kStorePageSize = 16384;
+
 StoreTables::StoreTables(const std::filesystem::path& file, Role role)
-    : db_(file, role == Role::Writer ? kSchema : nullptr) {}
+    : db_(file, role == Role::Writer ? kSchema : nullptr, kStorePageSize) {}
 
 std::optional<CEOID> StoreTables::NextObjectId() {
   // Read, then step the counter (a RETURNING clause would cost a temporary table per call).
@@ -137,13 +143,23 @@ std::optional<RecordRow> StoreTables::FindRecord(CEOID database, CEOID record) {
   return RecordFromRow(q);
 }
 
-std::vector<RecordRow> StoreTables::RecordsBetween(CEOID database, CEOID first, CEOID last) {
+std::size_t RecordBatch::FirstAtLeast(std::int64_t oid, std::size_t hint) const {
+  // Reading goes on in order: the record wanted is mostly the one at the hint.
+  if (hint < oids_.size() && static_cast<std::int64_t>(oids_[hint]) >= oid &&
+      (hint == 0 || static_cast<std::int64_t>(oids_[hint - 1]) < oid)) {
+    return hint;
+  }
+  auto it = std::lower_bound(oids_.begin(), oids_.end(), oid,
+                             [](CEOID id, std::int64_t at) { return static_cast<std::int64_t>(id) < at; });
+  return static_cast<std::size_t>(it - oids_.begin());
+}
+
+void StoreTables::RecordsBetween(CEOID database, CEOID first, CEOID last, RecordBatch& batch) {
   // "+db" keeps the planner off the index on (db, oid).
   auto& q = db_.Prepare("SELECT oid, props FROM records WHERE oid BETWEEN ?2 AND ?3 AND +db = ?1 ORDER BY oid");
   q.Bind(1, static_cast<std::int64_t>(database)).Bind(2, static_cast<std::int64_t>(first)).Bind(3, static_cast<std::int64_t>(last));
-  std::vector<RecordRow> rows;
-  while (q.Step()) rows.push_back(RecordFromRow(q));
-  return rows;
+  batch.clear();
+  while (q.Step()) batch.Add(static_cast<CEOID>(q.Int(0)), q.Blob(1));
 }
 
 std::vector<CEOID> StoreTables::RecordIds(CEOID database) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,46 @@ struct RecordRow {
   std::vector<BYTE> encoded;
 };
 
+// One record of a batch: its id and its stored bytes, valid while the batch
+// is unchanged.
+struct RecordView {
+  CEOID oid = 0;
+  std::span<const BYTE> encoded;
+};
+
+// Records read together, in id order, their bytes in one buffer: a scan reads
+// a batch after batch, and the buffers are reused, so a record read costs no
+// allocation of its own.
+class RecordBatch {
+ public:
+  void clear() {
+    oids_.clear();
+    ends_.clear();
+    bytes_.clear();
+  }
+  void Add(CEOID oid, std::span<const BYTE> encoded) {
+    bytes_.insert(bytes_.end(), encoded.begin(), encoded.end());
+    oids_.push_back(oid);
+    ends_.push_back(bytes_.size());
+  }
+  bool empty() const { return oids_.empty(); }
+  std::size_t size() const { return oids_.size(); }
+  CEOID front() const { return oids_.front(); }
+  CEOID back() const { return oids_.back(); }
+  // The index of the first record whose id is at least oid, searched from hint
+  // on when the records before hint are below oid; size() when there is none.
+  std::size_t FirstAtLeast(std::int64_t oid, std::size_t hint) const;
+  RecordView operator[](std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return {oids_[i], std::span<const BYTE>(bytes_.data() + begin, ends_[i] - begin)};
+  }
+
+ private:
+  std::vector<CEOID> oids_;
+  std::vector<std::size_t> ends_;
+  std::vector<BYTE> bytes_;
+};
+
 class StoreTables {
  public:
   // A reader's tables skip making the schema: the store's writer, opened
@@ -56,10 +97,11 @@ class StoreTables {
   // The database a record belongs to, or nullopt.
   std::optional<CEOID> ParentOf(CEOID record);
   std::optional<RecordRow> FindRecord(CEOID database, CEOID record);
-  // The records of a database with ids from first to last, in id order. The
-  // table is read along its own key, one look-up for the first record, rather
-  // than through the index, which would cost one more look-up per record.
-  std::vector<RecordRow> RecordsBetween(CEOID database, CEOID first, CEOID last);
+  // The records of a database with ids from first to last, in id order, into
+  // batch (emptied first). The table is read along its own key, one look-up
+  // for the first record, rather than through the index, which would cost one
+  // more look-up per record.
+  void RecordsBetween(CEOID database, CEOID first, CEOID last, RecordBatch& batch);
   // The ids of all records of a database, in store order.
   std::vector<CEOID> RecordIds(CEOID database);
   // Adds or replaces a record and keeps the database's count, size and time.
