@@ -176,16 +176,30 @@ TEST_F(ObjectStoreTest, CreateAndOpenByNameAndById) {
 }
 
 TEST_F(ObjectStoreTest, AutoIncrementReadsEveryRecordInTheOrderAdded) {
-  // More records than one read window holds, so the windows' seams are crossed.
+  // More records than one read window holds, so the windows' seams are crossed;
+  // another database's records are written in between and after, so its ids
+  // lie among these.
   constexpr int kRecords = 3000;
   ASSERT_NE(Create(u"Tasks Database"), 0u);
+  ASSERT_NE(Create(u"Contacts Database"), 0u);
   OpenDatabase writer(u"Tasks Database", 0);
-  std::vector<CEOID> ids;
+  OpenDatabase otherWriter(u"Contacts Database", 0);
+  std::vector<CEOID> ids, otherIds;
   for (int i = 0; i < kRecords; ++i) {
     Values v;
     v.Text(kSubject, Subject(i)).I4(kAllDay, i);
     ids.push_back(Write(writer.get(), v));
     ASSERT_NE(ids.back(), 0u);
+    if (i % 3 == 0) {
+      Values other;
+      other.Text(kSubject, u"other").I4(kAllDay, -i);
+      otherIds.push_back(Write(otherWriter.get(), other));
+    }
+  }
+  for (int i = 0; i < 2000; ++i) {
+    Values other;
+    other.Text(kSubject, u"other").I4(kAllDay, -i);
+    otherIds.push_back(Write(otherWriter.get(), other));
   }
   // Rewriting an early record keeps its place.
   Values change;
@@ -205,6 +219,11 @@ TEST_F(ObjectStoreTest, AutoIncrementReadsEveryRecordInTheOrderAdded) {
   SetLastError(0);
   EXPECT_EQ(ReadAll(reader.get()).oid, 0u);
   EXPECT_EQ(GetLastError(), ERROR_NO_MORE_ITEMS);
+
+  OpenDatabase otherReader(u"Contacts Database", CEDB_AUTOINCREMENT);
+  ASSERT_EQ(CeSeekDatabase(otherReader.get(), CEDB_SEEK_BEGINNING, 0, nullptr), otherIds[0]);
+  for (CEOID id : otherIds) ASSERT_EQ(ReadAll(otherReader.get()).oid, id);
+  EXPECT_EQ(ReadAll(otherReader.get()).oid, 0u);
 
   // Without auto-increment the position stays on the record read.
   OpenDatabase still(u"Tasks Database", 0);

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "files/file_info.h"
@@ -45,24 +48,45 @@ bool Matches(WideStringView pattern, WideStringView name) {
 
 bool IsSeparator(WCHAR unit) { return unit == u'\\' || unit == u'/'; }
 
+// An entry as the device shows it, kept small: a folder of notes holds
+// thousands, and the full record of each is made only as it is handed out.
+struct FoundEntry {
+  WideString name;
+  DWORD attributes = 0;
+  FILETIME created{}, accessed{}, written{};
+  std::uint64_t size = 0;
+
+  void Fill(WIN32_FIND_DATAW& data) const {
+    data = WIN32_FIND_DATAW{};
+    data.dwFileAttributes = attributes;
+    data.ftCreationTime = created;
+    data.ftLastAccessTime = accessed;
+    data.ftLastWriteTime = written;
+    data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    data.nFileSizeLow = static_cast<DWORD>(size);
+    // The length was checked against MAX_PATH; the zero-filled record keeps the terminator.
+    std::copy(name.begin(), name.end(), data.cFileName);
+  }
+};
+
 class FindObject : public kernel::KernelObject {
  public:
-  explicit FindObject(std::vector<WIN32_FIND_DATAW> entries) : entries_(std::move(entries)) {}
+  explicit FindObject(std::vector<FoundEntry> entries) : entries_(std::move(entries)) {}
   bool Next(WIN32_FIND_DATAW* out) {
     if (next_ >= entries_.size()) return false;
-    *out = entries_[next_++];
+    entries_[next_++].Fill(*out);
     return true;
   }
 
  private:
-  std::vector<WIN32_FIND_DATAW> entries_;
+  std::vector<FoundEntry> entries_;
   std::size_t next_ = 0;
 };
 
 // The entry as the device shows it, or nothing for host entries the device
 // cannot name or reach (names it does not allow, links leading out of fs/).
-std::optional<WIN32_FIND_DATAW> Describe(const std::filesystem::path& folder, const std::string& hostName, bool atRoot) {
-  const WideString name = Utf8ToWide(hostName);
+std::optional<FoundEntry> Describe(const std::filesystem::path& folder, const std::string& hostName, bool atRoot) {
+  WideString name = Utf8ToWide(hostName);
   if (name.size() >= MAX_PATH || !IsValidDeviceName(name) || WideToUtf8(name) != hostName) return std::nullopt;
   const std::filesystem::path full = folder / hostName;
   struct stat info {};
@@ -72,17 +96,14 @@ std::optional<WIN32_FIND_DATAW> Describe(const std::filesystem::path& folder, co
     auto device = DevicePathForHostPath(full);
     if (!device || !HostPathForDevicePath(*device) || ::stat(full.c_str(), &info) != 0) return std::nullopt;
   }
-  WIN32_FIND_DATAW data{};
-  data.dwFileAttributes = AttributesOf(info, name, atRoot) | (link ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
-  data.ftCreationTime = FileTimeOf(info.st_ctim);
-  data.ftLastAccessTime = FileTimeOf(info.st_atim);
-  data.ftLastWriteTime = FileTimeOf(info.st_mtim);
-  const auto size = S_ISDIR(info.st_mode) ? 0 : static_cast<std::uint64_t>(info.st_size);
-  data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
-  data.nFileSizeLow = static_cast<DWORD>(size);
-  // The length was checked against MAX_PATH above; the zero-filled record keeps the terminator.
-  std::copy(name.begin(), name.end(), data.cFileName);
-  return data;
+  FoundEntry entry;
+  entry.attributes = AttributesOf(info, name, atRoot) | (link ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
+  entry.created = FileTimeOf(info.st_ctim);
+  entry.accessed = FileTimeOf(info.st_atim);
+  entry.written = FileTimeOf(info.st_mtim);
+  entry.size = S_ISDIR(info.st_mode) ? 0 : static_cast<std::uint64_t>(info.st_size);
+  entry.name = std::move(name);
+  return entry;
 }
 
 }  // namespace
@@ -112,25 +133,20 @@ HANDLE FindFirstFileW(LPCWSTR fileName, WIN32_FIND_DATAW* findData) {
 
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder->c_str()), ::closedir);
   if (!dir) return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
-  // The entries are large records: they are sorted through their folded names
-  // and positions, and copied once into their order.
-  std::vector<WIN32_FIND_DATAW> described;
-  std::vector<std::pair<WideString, std::size_t>> order;
+  // Sorted by folded name; two names that fold alike keep the order the host listed them in.
+  std::vector<std::pair<WideString, FoundEntry>> found;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string hostName = entry->d_name;
     if (hostName == "." || hostName == "..") continue;
     WideString folded = quorix::FoldName(Utf8ToWide(hostName));
     if (!Matches(pattern, folded)) continue;
-    if (auto data = Describe(*folder, hostName, atRoot)) {
-      order.emplace_back(std::move(folded), described.size());
-      described.push_back(*data);
-    }
+    if (auto described = Describe(*folder, hostName, atRoot)) found.emplace_back(std::move(folded), std::move(*described));
   }
-  if (described.empty()) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
-  std::sort(order.begin(), order.end());
-  std::vector<WIN32_FIND_DATAW> entries;
-  entries.reserve(order.size());
-  for (const auto& [key, index] : order) entries.push_back(described[index]);
+  if (found.empty()) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<FoundEntry> entries;
+  entries.reserve(found.size());
+  for (auto& [key, entry] : found) entries.push_back(std::move(entry));
 
   auto search = std::make_shared<FindObject>(std::move(entries));
   search->Next(findData);

@@ -24,6 +24,16 @@ const std::vector<CEOID>& Connection::RecordIds(CEOID database, std::int64_t dat
   return Refresh(recordIds_[database], Stamp{writes, dataVersion}, [&] { return tables_.RecordIds(database); });
 }
 
+const std::optional<std::pair<CEOID, CEOID>>& Connection::IdRange(CEOID database, std::int64_t dataVersion,
+                                                                   std::uint64_t writes) {
+  return Refresh(idRanges_[database], Stamp{writes, dataVersion}, [&] { return tables_.RecordIdRange(database); });
+}
+
+bool Connection::HasRecordIds(CEOID database, std::int64_t dataVersion, std::uint64_t writes) const {
+  auto found = recordIds_.find(database);
+  return found != recordIds_.end() && found->second.stamp == Stamp{writes, dataVersion};
+}
+
 const std::optional<DatabaseRow>& Connection::Database(CEOID database, std::int64_t dataVersion, std::uint64_t writes) {
   return Refresh(databases_[database], Stamp{writes, dataVersion}, [&] { return tables_.FindDatabase(database); });
 }
@@ -199,17 +209,14 @@ void DatabaseObject::FetchWindow(Connection& connection, std::int64_t dataVersio
   // The write count is taken before the records, so a write landing in
   // between makes the window stale rather than passing for seen.
   const std::uint64_t writes = store_->writes.load(std::memory_order_acquire);
-  // The ids of the store order name the last record the window holds.
-  const std::vector<CEOID>& ids = connection.RecordIds(database_, dataVersion, writes);
-  const auto first = std::lower_bound(ids.begin(), ids.end(), cursor_,
-                                      [](CEOID id, std::int64_t at) { return static_cast<std::int64_t>(id) < at; });
-  const auto remaining = ids.end() - first;
   window_.clear();
-  if (remaining > 0) {
-    const auto last = first + std::min<std::ptrdiff_t>(remaining, windowSize_) - 1;
-    connection.tables().RecordsBetween(database_, *first, *last, window_);
+  bool toEnd = true;
+  if (const auto& range = connection.IdRange(database_, dataVersion, writes)) {
+    connection.tables().RecordsBetween(database_, cursor_, range->second, windowSize_, window_);
+    toEnd = static_cast<std::int64_t>(window_.size()) < windowSize_ ||
+            (!window_.empty() && window_.back() == range->second);
   }
-  TakeWindow(connection, dataVersion, writes, remaining <= windowSize_);
+  TakeWindow(connection, dataVersion, writes, toEnd);
 }
 
 void DatabaseObject::TakeWindow(const Connection& connection, std::int64_t dataVersion, std::uint64_t writes,

@@ -34,6 +34,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kernel/handle_table.h"
@@ -57,6 +58,12 @@ class Connection {
   // by position is then a search in memory. Caller has a read transaction open,
   // in which dataVersion was taken.
   const std::vector<CEOID>& RecordIds(CEOID database, std::int64_t dataVersion, std::uint64_t writes);
+  // The ids of a database's first and last records, under the same rule: a
+  // scan needs no more, and a database's ids take a while to read.
+  const std::optional<std::pair<CEOID, CEOID>>& IdRange(CEOID database, std::int64_t dataVersion,
+                                                         std::uint64_t writes);
+  // Whether RecordIds would answer without reading.
+  bool HasRecordIds(CEOID database, std::int64_t dataVersion, std::uint64_t writes) const;
   // A database's row (name, record count, ...), under the same rule.
   const std::optional<DatabaseRow>& Database(CEOID database, std::int64_t dataVersion, std::uint64_t writes);
 
@@ -106,6 +113,7 @@ class Connection {
   StoreTables tables_;
   std::uint64_t serial_;
   std::unordered_map<CEOID, Cached<std::vector<CEOID>>> recordIds_;
+  std::unordered_map<CEOID, Cached<std::optional<std::pair<CEOID, CEOID>>>> idRanges_;
   std::unordered_map<CEOID, Cached<std::optional<DatabaseRow>>> databases_;
 };
 

@@ -189,6 +189,15 @@ CEOID CeSeekDatabase(HANDLE handle, DWORD seekType, DWORD value, DWORD* index) {
     return sql.Read([&]() -> CEOID {
       const std::uint64_t writes = database.store().writes.load(std::memory_order_acquire);
       const std::int64_t dataVersion = sql.DataVersion();
+      // The beginning is the first record: the ids of all records, which a
+      // seek elsewhere needs, are read only once such a seek comes.
+      if (seekType == CEDB_SEEK_BEGINNING && value == 0 && !connection.HasRecordIds(database.database(), dataVersion, writes)) {
+        const auto& range = connection.IdRange(database.database(), dataVersion, writes);
+        if (!range) return Fail(ERROR_NOT_FOUND, CEOID{0});
+        database.SeekTo(connection, range->first, 0, dataVersion, false);
+        if (index) *index = 0;
+        return range->first;
+      }
       const std::vector<CEOID>& ids = connection.RecordIds(database.database(), dataVersion, writes);
       const std::int64_t position = SeekPosition(ids, seekType, value, database.position());
       if (position < 0) return Fail(ERROR_NOT_FOUND, CEOID{0});

@@ -154,12 +154,22 @@ std::size_t RecordBatch::FirstAtLeast(std::int64_t oid, std::size_t hint) const 
   return static_cast<std::size_t>(it - oids_.begin());
 }
 
-void StoreTables::RecordsBetween(CEOID database, CEOID first, CEOID last, RecordBatch& batch) {
+void StoreTables::RecordsBetween(CEOID database, std::int64_t first, CEOID last, std::int64_t count,
+                                 RecordBatch& batch) {
   // "+db" keeps the planner off the index on (db, oid).
-  auto& q = db_.Prepare("SELECT oid, props FROM records WHERE oid BETWEEN ?2 AND ?3 AND +db = ?1 ORDER BY oid");
-  q.Bind(1, static_cast<std::int64_t>(database)).Bind(2, static_cast<std::int64_t>(first)).Bind(3, static_cast<std::int64_t>(last));
+  auto& q = db_.Prepare("SELECT oid, props FROM records WHERE oid BETWEEN ?2 AND ?3 AND +db = ?1 ORDER BY oid LIMIT ?4");
+  q.Bind(1, static_cast<std::int64_t>(database)).Bind(2, first).Bind(3, static_cast<std::int64_t>(last)).Bind(4, count);
   batch.clear();
   while (q.Step()) batch.Add(static_cast<CEOID>(q.Int(0)), q.Blob(1));
+}
+
+std::optional<std::pair<CEOID, CEOID>> StoreTables::RecordIdRange(CEOID database) {
+  // Each look-up on its own takes one step down the index; together in one
+  // query they would walk all of the database's entries.
+  auto& q = db_.Prepare("SELECT (SELECT min(oid) FROM records WHERE db = ?1), (SELECT max(oid) FROM records WHERE db = ?1)");
+  q.Bind(1, static_cast<std::int64_t>(database));
+  if (!q.Step() || q.IsNull(0)) return std::nullopt;
+  return std::pair{static_cast<CEOID>(q.Int(0)), static_cast<CEOID>(q.Int(1))};
 }
 
 std::vector<CEOID> StoreTables::RecordIds(CEOID database) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "objectstore/sqlite_database.h"
@@ -97,11 +98,14 @@ class StoreTables {
   // The database a record belongs to, or nullopt.
   std::optional<CEOID> ParentOf(CEOID record);
   std::optional<RecordRow> FindRecord(CEOID database, CEOID record);
-  // The records of a database with ids from first to last, in id order, into
-  // batch (emptied first). The table is read along its own key, one look-up
-  // for the first record, rather than through the index, which would cost one
-  // more look-up per record.
-  void RecordsBetween(CEOID database, CEOID first, CEOID last, RecordBatch& batch);
+  // Up to count records of a database with ids from first to last, in id
+  // order, into batch (emptied first). The table is read along its own key,
+  // one look-up for the first record, rather than through the index, which
+  // would cost one more look-up per record.
+  void RecordsBetween(CEOID database, std::int64_t first, CEOID last, std::int64_t count, RecordBatch& batch);
+  // The ids of a database's first and last records in store order, or nullopt
+  // when it has none.
+  std::optional<std::pair<CEOID, CEOID>> RecordIdRange(CEOID database);
   // The ids of all records of a database, in store order.
   std::vector<CEOID> RecordIds(CEOID database);
   // Adds or replaces a record and keeps the database's count, size and time.
