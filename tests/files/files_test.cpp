@@ -222,12 +222,20 @@ std::size_t OpenDescriptorCount() {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
+// The open descriptors once the calling thread has opened a file: from its
+// first open on, a thread keeps one descriptor of the device's root to open
+// files beneath.
+std::size_t DescriptorsAfterAFirstOpen(const std::u16string& path) {
+  EXPECT_TRUE(Handle(Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING)).valid());
+  return OpenDescriptorCount();
+}
+
 // An open file costs one host descriptor, also when it carries the lock other
 // processes see; a second handle of the file keeps the lock after the first
 // closes, and the last handle leaves nothing open behind.
 TEST_F(FilesTest, OneDescriptorPerOpenFile) {
   for (int i = 0; i < 50; ++i) Touch("My Documents/n" + std::to_string(i) + ".pwi");
-  const std::size_t before = OpenDescriptorCount();
+  const std::size_t before = DescriptorsAfterAFirstOpen(u"\\My Documents\\n0.pwi");
   {
     std::vector<std::unique_ptr<Handle>> notes;
     for (int i = 0; i < 50; ++i) {
@@ -251,7 +259,7 @@ TEST_F(FilesTest, OneDescriptorPerOpenFile) {
 
 TEST_F(FilesTest, NoDescriptorIsLeftAfterTheLastHandle) {
   Touch("My Documents/note.pwi", "ink");
-  const std::size_t before = OpenDescriptorCount();
+  const std::size_t before = DescriptorsAfterAFirstOpen(u"\\My Documents\\note.pwi");
   {
     auto first = std::make_unique<Handle>(Open(u"\\My Documents\\note.pwi", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
     Handle second(Open(u"\\My Documents\\note.pwi", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
@@ -370,6 +378,45 @@ TEST_F(FilesTest, PathsThatMustFail) {
   // folder has no registry.db of its own), and the link out is not listed.
   EXPECT_FALSE(fs::exists(device_.path() / "registry.db"));
   for (const auto& name : Find(u"\\*")) EXPECT_NE(name, u"Up");
+}
+
+// Opening an existing file for reading resolves links as every other call does:
+// one that stays on the device is followed, whether it is written relative or
+// absolute, and one that leads out is refused wherever it stands in the path.
+TEST_F(FilesTest, OpeningThroughLinksStaysOnTheDevice) {
+  Touch("My Documents/Real/a.pwi", "inside");
+  std::ofstream(device_.path() / "outside.pwi", std::ios::binary) << "outside";
+  fs::create_directory_symlink("Real", Fs() / "My Documents" / "Relative");
+  fs::create_directory_symlink(fs::canonical(Fs() / "My Documents" / "Real"), Fs() / "My Documents" / "Absolute");
+  fs::create_symlink("Real/a.pwi", Fs() / "My Documents" / "link.pwi");
+  fs::create_directory_symlink("../..", Fs() / "My Documents" / "Up");
+  fs::create_symlink("../../outside.pwi", Fs() / "My Documents" / "out.pwi");
+  fs::create_symlink(device_.path() / "outside.pwi", Fs() / "My Documents" / "absout.pwi");
+  struct Case {
+    std::u16string path;
+    const char* content;  // null: refused
+    DWORD error;
+  } cases[] = {
+      {u"\\My Documents\\Real\\a.pwi", "inside", ERROR_SUCCESS},
+      {u"\\my documents\\REAL\\A.PWI", "inside", ERROR_SUCCESS},
+      {u"\\My Documents\\Relative\\a.pwi", "inside", ERROR_SUCCESS},
+      {u"\\My Documents\\Absolute\\a.pwi", "inside", ERROR_SUCCESS},
+      {u"\\My Documents\\link.pwi", "inside", ERROR_SUCCESS},
+      {u"\\My Documents\\Up\\outside.pwi", nullptr, ERROR_ACCESS_DENIED},
+      {u"\\My Documents\\out.pwi", nullptr, ERROR_ACCESS_DENIED},
+      {u"\\My Documents\\absout.pwi", nullptr, ERROR_ACCESS_DENIED},
+      {u"\\My Documents\\Real\\..\\..\\..\\outside.pwi", nullptr, ERROR_ACCESS_DENIED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.path));
+    SetLastError(12345);
+    Handle file(Open(c.path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+    EXPECT_EQ(GetLastError(), c.error);
+    ASSERT_EQ(file.valid(), c.content != nullptr);
+    if (c.content) {
+      EXPECT_EQ(ReadWhole(file.get()), c.content);
+    }
+  }
 }
 
 TEST_F(FilesTest, HandlesOfTheWrongKind) {

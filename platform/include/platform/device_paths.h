@@ -28,6 +28,15 @@ namespace quorix {
 // not allow in names: control characters, < > : " | * ? (ERROR_INVALID_NAME).
 std::optional<std::filesystem::path> HostPathForDevicePath(WideStringView devicePath);
 
+// Opens the file a device path names, when every component is spelt as on the
+// host, with flags for open(2): resolved by the host beneath fs/, so that no
+// component, link or not, can lead out of it. -1 (errno set) when it cannot:
+// an invalid device path, another spelling, a link the host will not follow
+// so (an absolute one), or a missing file; the caller then takes the way
+// through HostPathForDevicePath, which gives each its answer. An open file
+// costs one call instead of a look at every component.
+int OpenSpeltBeneathRoot(WideStringView devicePath, int flags);
+
 // The reverse: "\..." for a host path at or under fs/ (the root gives "\"), or
 // nullopt for a path elsewhere.
 std::optional<WideString> DevicePathForHostPath(const std::filesystem::path& hostPath);

@@ -2,6 +2,12 @@
 // without ever leaving it.
 #include "platform/device_paths.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <system_error>
 #include <vector>
 
@@ -53,6 +59,27 @@ std::optional<std::filesystem::path> CanonicalRoot() {
   if (error) return std::nullopt;
   last = Resolved{std::move(root), canonical};
   return canonical;
+}
+
+// A descriptor of the canonical root, for opening beneath it. Each thread
+// keeps the one of the device folder it used last.
+int RootDescriptor(const std::filesystem::path& canonicalRoot) {
+  struct Kept {
+    std::uint64_t generation = 0;
+    std::filesystem::path root;
+    int fd = -1;
+    ~Kept() {
+      if (fd >= 0) ::close(fd);
+    }
+  };
+  thread_local Kept kept;
+  const std::uint64_t generation = DeviceFolderGeneration();
+  if (kept.fd >= 0 && kept.generation == generation && kept.root == canonicalRoot) return kept.fd;
+  if (kept.fd >= 0) ::close(kept.fd);
+  kept.fd = ::open(canonicalRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  kept.generation = generation;
+  kept.root = canonicalRoot;
+  return kept.fd;
 }
 
 // The entry of folder whose name equals name case-insensitively, when no entry
@@ -146,6 +173,35 @@ std::optional<std::filesystem::path> HostPathForDevicePath(WideStringView device
     host /= name;
   }
   return host;
+}
+
+int OpenSpeltBeneathRoot(WideStringView devicePath, int flags) {
+  if (devicePath.size() > kMaxPathUnits) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::string relative;
+  for (WideStringView part : SplitComponents(devicePath)) {
+    if (part == u".." || !IsValidDeviceName(part)) {
+      errno = EINVAL;
+      return -1;
+    }
+    if (!relative.empty()) relative += '/';
+    relative += WideToUtf8(part);
+  }
+  const auto root = CanonicalRoot();
+  const int rootFd = root && !relative.empty() ? RootDescriptor(*root) : -1;
+  if (rootFd < 0) {
+    errno = ENOENT;
+    return -1;
+  }
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>(flags);
+  how.mode = (flags & O_CREAT) ? 0644 : 0;
+  // Beneath: every step, through links too, stays under the root; an absolute
+  // link is refused rather than resolved against the host's root.
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  return static_cast<int>(::syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how));
 }
 
 std::optional<WideString> DevicePathForHostPath(const std::filesystem::path& hostPath) {

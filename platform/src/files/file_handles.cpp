@@ -83,6 +83,28 @@ int OpenFlags(DWORD access, DWORD disposition) {
   return flags;
 }
 
+// Makes the handle of a file just opened: checks that it is a regular file,
+// settles sharing, and empties it when truncateHost names it (through the
+// descriptor when it writes, else by the name). The descriptor stays
+// non-blocking: that changes nothing for a regular file, and anything else is
+// refused here.
+HANDLE TakeOpenedFile(ScopedFd& fd, DWORD access, DWORD shareMode, const std::filesystem::path* truncateHost,
+                      bool reportsExisting) {
+  struct stat opened {};
+  if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+  // Sharing is settled before anything changes the file's content.
+  auto claim = ClaimSharing(fd.get(), opened, access, shareMode);
+  if (!claim) return INVALID_HANDLE_VALUE;
+  fd.release();  // the claim owns it now
+  if (truncateHost) {
+    const int result = (access & GENERIC_WRITE) ? ::ftruncate(claim->fd(), 0) : ::truncate(truncateHost->c_str(), 0);
+    if (result != 0) return Fail(ErrorFromErrno(errno), INVALID_HANDLE_VALUE);
+  }
+  HANDLE handle = quorix::kernel::RegisterHandle(std::make_shared<FileObject>(access, std::move(claim)));
+  SetLastError(reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return handle;
+}
+
 }  // namespace
 }  // namespace quorix::files
 
@@ -94,12 +116,17 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, SECUR
       (creationDisposition == TRUNCATE_EXISTING && !(desiredAccess & GENERIC_WRITE))) {
     return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
   }
-  auto host = quorix::HostPathForDevicePath(WideView(fileName));
-  if (!host) return INVALID_HANDLE_VALUE;
-
   // Opening an existing file needs no look first: the open itself says whether
   // it is there (a search opens thousands of notes, and every call counts).
   const bool openOnly = creationDisposition == OPEN_EXISTING;
+  if (openOnly) {
+    ScopedFd fd(quorix::OpenSpeltBeneathRoot(WideView(fileName), OpenFlags(desiredAccess, creationDisposition)));
+    if (fd.get() >= 0) return TakeOpenedFile(fd, desiredAccess, shareMode, nullptr, false);
+    // Anything else, a failure included, takes the way that looks at each component.
+  }
+  auto host = quorix::HostPathForDevicePath(WideView(fileName));
+  if (!host) return INVALID_HANDLE_VALUE;
+
   struct stat before {};
   const bool existed = openOnly || ::stat(host->c_str(), &before) == 0;
   if (!openOnly && existed && S_ISDIR(before.st_mode)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
@@ -124,22 +151,9 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, SECUR
     if (openOnly && error == EISDIR) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     return Fail(error == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(error), INVALID_HANDLE_VALUE);
   }
-  // The descriptor stays non-blocking: that changes nothing for a regular file,
-  // and anything else is refused here.
-  struct stat opened {};
-  if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
-  // Sharing is settled before anything changes the file's content.
-  auto claim = ClaimSharing(fd.get(), opened, desiredAccess, shareMode);
-  if (!claim) return INVALID_HANDLE_VALUE;
-  fd.release();  // the claim owns it now
-  if (existed && (creationDisposition == CREATE_ALWAYS || creationDisposition == TRUNCATE_EXISTING)) {
-    const int result = (desiredAccess & GENERIC_WRITE) ? ::ftruncate(claim->fd(), 0) : ::truncate(host->c_str(), 0);
-    if (result != 0) return Fail(ErrorFromErrno(errno), INVALID_HANDLE_VALUE);
-  }
-  HANDLE handle = quorix::kernel::RegisterHandle(std::make_shared<FileObject>(desiredAccess, std::move(claim)));
+  const bool truncates = existed && (creationDisposition == CREATE_ALWAYS || creationDisposition == TRUNCATE_EXISTING);
   const bool reportsExisting = existed && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS);
-  SetLastError(reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-  return handle;
+  return TakeOpenedFile(fd, desiredAccess, shareMode, truncates ? &*host : nullptr, reportsExisting);
 }
 
 BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, DWORD* bytesRead, OVERLAPPED* overlapped) {

@@ -1,6 +1,7 @@
 // Folder enumeration: FindFirstFileW takes a snapshot of the matching entries
 // of one folder, in name order, and FindNextFileW hands them out one by one.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -85,14 +86,17 @@ class FindObject : public kernel::KernelObject {
 
 // The entry as the device shows it, or nothing for host entries the device
 // cannot name or reach (names it does not allow, links leading out of fs/).
-std::optional<FoundEntry> Describe(const std::filesystem::path& folder, const std::string& hostName, bool atRoot) {
+// folderFd is the folder's open descriptor: each entry is looked at by its
+// name alone, not by a path the host walks again from its root.
+std::optional<FoundEntry> Describe(const std::filesystem::path& folder, int folderFd, const std::string& hostName,
+                                   bool atRoot) {
   WideString name = Utf8ToWide(hostName);
   if (name.size() >= MAX_PATH || !IsValidDeviceName(name) || WideToUtf8(name) != hostName) return std::nullopt;
-  const std::filesystem::path full = folder / hostName;
   struct stat info {};
-  if (::lstat(full.c_str(), &info) != 0) return std::nullopt;
+  if (::fstatat(folderFd, hostName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   const bool link = S_ISLNK(info.st_mode);
   if (link) {
+    const std::filesystem::path full = folder / hostName;
     auto device = DevicePathForHostPath(full);
     if (!device || !HostPathForDevicePath(*device) || ::stat(full.c_str(), &info) != 0) return std::nullopt;
   }
@@ -140,7 +144,7 @@ HANDLE FindFirstFileW(LPCWSTR fileName, WIN32_FIND_DATAW* findData) {
     if (hostName == "." || hostName == "..") continue;
     WideString folded = quorix::FoldName(Utf8ToWide(hostName));
     if (!Matches(pattern, folded)) continue;
-    if (auto described = Describe(*folder, hostName, atRoot)) found.emplace_back(std::move(folded), std::move(*described));
+    if (auto described = Describe(*folder, ::dirfd(dir.get()), hostName, atRoot)) found.emplace_back(std::move(folded), std::move(*described));
   }
   if (found.empty()) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
   std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "platform/errors.h"
 #include "platform/locale_format.h"
@@ -82,7 +84,21 @@ LCID LocaleIdFromName(const std::string& name) {
   return EnglishUnitedStates;
 }
 
-LCID HostLocaleId() { return LocaleIdFromName(HostLocaleName()); }
+LCID HostLocaleId() {
+  // Asked for every date and time a search formats: each thread keeps the id
+  // of the name it saw last.
+  struct Last {
+    std::string name;
+    LCID id = 0;
+  };
+  thread_local std::optional<Last> last;
+  std::string name = HostLocaleName();
+  if (!last || last->name != name) {
+    const LCID id = LocaleIdFromName(name);
+    last = Last{std::move(name), id};
+  }
+  return last->id;
+}
 
 }  // namespace quorix::locale
 

@@ -4,7 +4,6 @@
 // one yearly rule.
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -149,13 +148,13 @@ TIME_ZONE_INFORMATION UtcZone() {
 }
 
 TIME_ZONE_INFORMATION HostZone() {
-  static std::mutex mutex;
-  static std::optional<std::optional<std::string>> cachedTz;
-  static TIME_ZONE_INFORMATION cachedZone{};
+  // Every date a search formats asks for the zone; each thread keeps its own
+  // answer, so the search workers do not queue on one lock for it.
+  thread_local std::optional<std::optional<std::string>> cachedTz;
+  thread_local TIME_ZONE_INFORMATION cachedZone{};
 
   const char* tz = std::getenv("TZ");
   std::optional<std::string> current = tz ? std::optional<std::string>(tz) : std::nullopt;
-  std::lock_guard lock(mutex);
   if (cachedTz && *cachedTz == current) return cachedZone;
 
   TIME_ZONE_INFORMATION zone = UtcZone();
