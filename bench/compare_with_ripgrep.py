@@ -122,14 +122,17 @@ def main():
                   f"{rg_ms:8.1f} {files:9d} {row['real_time'] / rg_ms:7.2f}")
 
         print()
-        print("Keystroke against a full scan of the same store (no results built)")
-        print(f"{'case':28} {'keystroke ms':>13} {'scan ms':>8} {'ratio':>7}")
+        print("Keystroke against a full find of its longer text in the same store (results built and posted)")
+        print("and against a full scan of it (no results built)")
+        print(f"{'case':28} {'keystroke ms':>13} {'find ms':>8} {'ratio':>7} {'scan ms':>8} {'ratio':>7}")
         for name, row in by_name.items():
             if not name.startswith("Keystroke/"):
                 continue
-            scan = by_name.get("Scan/" + name.split("/", 1)[1])
-            if scan:
-                print(f"{row['label']:28} {row['real_time']:13.1f} {scan['real_time']:8.1f} "
+            case = name.split("/", 1)[1]
+            find, scan = by_name.get("KeystrokeFind/" + case), by_name.get("Scan/" + case)
+            if find and scan:
+                print(f"{row['label']:28} {row['real_time']:13.1f} {find['real_time']:8.1f} "
+                      f"{row['real_time'] / find['real_time']:7.3f} {scan['real_time']:8.1f} "
                       f"{row['real_time'] / scan['real_time']:7.3f}")
 
         print()

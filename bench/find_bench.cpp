@@ -17,6 +17,8 @@
 //   Scan/<n>           the same worker scans its whole store for b from an
 //                      empty cache, building no results: what the keystroke
 //                      would cost without the level cache.
+//   KeystrokeFind/<n>  a full find of b in that kind alone, as FullFind runs
+//                      one: what the keystroke is measured against.
 //
 // Each row prints its wall-clock time (the work runs on the worker threads),
 // the CPU time (for Startup and FullFind, of the whole process), the hits, and
@@ -206,16 +208,16 @@ void ForgetWhatReadersKept() {
   CloseHandle(scratch);
 }
 
-void FullFind(benchmark::State& state) {
-  const FindCase& find = kFindCases[static_cast<std::size_t>(state.range(0))];
-  state.SetLabel(find.label);
+// One find of text from an empty cache through the real engine, with the
+// kinds of scope selected: a full scan, and one result built and posted per hit.
+void TimeFind(benchmark::State& state, SearchScope scope, const char16_t* text) {
   SetSearchCancelled(false);
   BenchEngine bench;
   if (!bench.started()) {
     state.SkipWithError("the engine did not start");
     return;
   }
-  bench.engine().SetScope(find.scope);
+  bench.engine().SetScope(scope);
   bench.RunAndWait([&] { bench.engine().Stop(); });  // every worker ready
   SetSearchCancelled(false);
 
@@ -224,10 +226,16 @@ void FullFind(benchmark::State& state) {
     state.PauseTiming();
     ForgetWhatReadersKept();
     state.ResumeTiming();
-    hits = bench.RunAndWait([&] { bench.engine().Find(find.text); });
+    hits = bench.RunAndWait([&] { bench.engine().Find(text); });
   }
   state.counters["hits"] = static_cast<double>(hits);
   state.counters["peak_MiB"] = PeakMemoryMiB();
+}
+
+void FullFind(benchmark::State& state) {
+  const FindCase& find = kFindCases[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(find.label);
+  TimeFind(state, find.scope, find.text);
 }
 
 // The notes folder of the bench device, moved aside for a start without notes.
@@ -340,13 +348,38 @@ void Keystroke(benchmark::State& state) {
   state.counters["peak_MiB"] = PeakMemoryMiB();
 }
 
+// "contacts ord" for the keystroke "contacts or>ord".
+std::string KindAndTextAfter(const KeystrokeCase& keystroke) {
+  const std::string label = keystroke.label;
+  return label.substr(0, label.find(' ')) + " " + WideToUtf8(keystroke.after);
+}
+
+SearchScope ScopeOfWorker(int kind) {
+  switch (kind) {
+    case NotesWorker:
+      return SearchScopeNotes;
+    case AppointmentsWorker:
+      return SearchScopeAppointments;
+    case ContactsWorker:
+      return SearchScopeContacts;
+    default:
+      return SearchScopeTasks;
+  }
+}
+
+// A full find of the keystroke's longer text in that kind alone: what the
+// keystroke is measured against.
+void KeystrokeFind(benchmark::State& state) {
+  const KeystrokeCase& keystroke = kKeystrokeCases[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(KindAndTextAfter(keystroke));
+  TimeFind(state, ScopeOfWorker(keystroke.kind), keystroke.after);
+}
+
 // A full scan of one worker's store from an empty cache, without building or
 // posting results: what a keystroke would cost without the level cache.
 void Scan(benchmark::State& state) {
   const KeystrokeCase& keystroke = kKeystrokeCases[static_cast<std::size_t>(state.range(0))];
-  const std::string label = std::string(keystroke.label).substr(0, std::string(keystroke.label).find(' ')) + " " +
-                            WideToUtf8(keystroke.after);
-  state.SetLabel(label);
+  state.SetLabel(KindAndTextAfter(keystroke));
   SetSearchCancelled(false);
   WorkerView worker(keystroke.kind);
   if (!worker.ops()) {
@@ -373,12 +406,15 @@ void RegisterBenchmarks() {
   full->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
   auto* keystroke = benchmark::RegisterBenchmark("Keystroke", Keystroke);
   auto* scan = benchmark::RegisterBenchmark("Scan", Scan);
+  auto* keystrokeFind = benchmark::RegisterBenchmark("KeystrokeFind", KeystrokeFind);
   for (std::size_t i = 0; i < kKeystrokeCases.size(); ++i) {
     keystroke->Arg(static_cast<int64_t>(i));
     scan->Arg(static_cast<int64_t>(i));
+    keystrokeFind->Arg(static_cast<int64_t>(i));
   }
   keystroke->Unit(benchmark::kMillisecond)->UseRealTime();
   scan->Unit(benchmark::kMillisecond)->UseRealTime();
+  keystrokeFind->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 }
 
 int RecordCountFromEnvironment() {

@@ -220,6 +220,16 @@ TEST_F(ObjectStoreTest, AutoIncrementReadsEveryRecordInTheOrderAdded) {
   EXPECT_EQ(ReadAll(reader.get()).oid, 0u);
   EXPECT_EQ(GetLastError(), ERROR_NO_MORE_ITEMS);
 
+  // Seeks after the read to the end find the records by position and by id.
+  DWORD index = 0;
+  EXPECT_EQ(CeSeekDatabase(reader.get(), CEDB_SEEK_BEGINNING, 1234, &index), ids[1234]);
+  EXPECT_EQ(index, 1234u);
+  EXPECT_EQ(CeSeekDatabase(reader.get(), CEDB_SEEK_END, 0, &index), ids.back());
+  EXPECT_EQ(index, static_cast<DWORD>(kRecords - 1));
+  EXPECT_EQ(CeSeekDatabase(reader.get(), CEDB_SEEK_CEOID, ids[2999], &index), ids[2999]);
+  EXPECT_EQ(index, 2999u);
+  EXPECT_EQ(CeSeekDatabase(reader.get(), CEDB_SEEK_CEOID, otherIds[0], &index), 0u);
+
   OpenDatabase otherReader(u"Contacts Database", CEDB_AUTOINCREMENT);
   ASSERT_EQ(CeSeekDatabase(otherReader.get(), CEDB_SEEK_BEGINNING, 0, nullptr), otherIds[0]);
   for (CEOID id : otherIds) ASSERT_EQ(ReadAll(otherReader.get()).oid, id);
@@ -301,6 +311,45 @@ TEST_F(ObjectStoreTest, AStoreWithPagesOfAnotherSizeReadsTheSame) {
   ASSERT_EQ(CeSeekDatabase(reader.get(), CEDB_SEEK_CEOID, addedId, nullptr), addedId);
   EXPECT_EQ(ReadAll(reader.get()).texts[0], u"added");
   EXPECT_EQ(PageSizeOf(otherFile), 4096);
+}
+
+// A reader that has read every record knows where each is; a change landing
+// while it reads, at a seam between the records it fetched together or inside
+// a run of them, is seen by the seeks after it all the same.
+TEST_F(ObjectStoreTest, SeeksAfterAReadThatAChangeCutAcross) {
+  constexpr int kRecords = 3000;
+  ASSERT_NE(Create(u"Tasks Database"), 0u);
+  OpenDatabase writer(u"Tasks Database", 0);
+  std::vector<CEOID> live;
+  for (int i = 0; i < kRecords; ++i) {
+    Values v;
+    v.Text(kSubject, Subject(i));
+    live.push_back(Write(writer.get(), v));
+  }
+  OpenDatabase reader(u"Tasks Database", CEDB_AUTOINCREMENT);
+  for (int split : {1, 3, 1023, 1500, 2047}) {
+    SCOPED_TRACE(split);
+    Values added;
+    added.Text(kSubject, u"added");
+    live.push_back(Write(writer.get(), added));
+    ASSERT_EQ(CeSeekDatabase(reader.get(), CEDB_SEEK_BEGINNING, 0, nullptr), live[0]);
+    for (int i = 0; i < split; ++i) ASSERT_EQ(ReadAll(reader.get()).oid, live[i]);
+    const CEOID deleted = live[0];
+    ASSERT_TRUE(CeDeleteRecord(writer.get(), deleted));
+    live.erase(live.begin());
+    for (std::size_t i = static_cast<std::size_t>(split) - 1; i < live.size(); ++i) {
+      ASSERT_EQ(ReadAll(reader.get()).oid, live[i]);
+    }
+    EXPECT_EQ(ReadAll(reader.get()).oid, 0u);
+
+    DWORD index = 0;
+    EXPECT_EQ(CeSeekDatabase(reader.get(), CEDB_SEEK_CEOID, deleted, &index), 0u);
+    EXPECT_EQ(CeSeekDatabase(reader.get(), CEDB_SEEK_END, 0, &index), live.back());
+    EXPECT_EQ(index, static_cast<DWORD>(live.size() - 1));
+    EXPECT_EQ(CeSeekDatabase(reader.get(), CEDB_SEEK_BEGINNING, 1000, &index), live[1000]);
+    EXPECT_EQ(CeSeekDatabase(reader.get(), CEDB_SEEK_CEOID, live[2000], &index), live[2000]);
+    EXPECT_EQ(index, 2000u);
+  }
 }
 
 TEST_F(ObjectStoreTest, SeekByIdAndFromTheBeginning) {

@@ -34,6 +34,11 @@ bool Connection::HasRecordIds(CEOID database, std::int64_t dataVersion, std::uin
   return found != recordIds_.end() && found->second.stamp == Stamp{writes, dataVersion};
 }
 
+void Connection::OfferRecordIds(CEOID database, std::vector<CEOID> ids, std::int64_t dataVersion,
+                                std::uint64_t writes) {
+  recordIds_[database] = Cached<std::vector<CEOID>>{Stamp{writes, dataVersion}, std::move(ids)};
+}
+
 const std::optional<DatabaseRow>& Connection::Database(CEOID database, std::int64_t dataVersion, std::uint64_t writes) {
   return Refresh(databases_[database], Stamp{writes, dataVersion}, [&] { return tables_.FindDatabase(database); });
 }
@@ -215,8 +220,33 @@ void DatabaseObject::FetchWindow(Connection& connection, std::int64_t dataVersio
     connection.tables().RecordsBetween(database_, cursor_, range->second, windowSize_, window_);
     toEnd = static_cast<std::int64_t>(window_.size()) < windowSize_ ||
             (!window_.empty() && window_.back() == range->second);
+    FollowPass(connection, range->first, dataVersion, writes, toEnd);
   }
   TakeWindow(connection, dataVersion, writes, toEnd);
+}
+
+void DatabaseObject::FollowPass(Connection& connection, CEOID firstRecord, std::int64_t dataVersion,
+                                std::uint64_t writes, bool toEnd) {
+  const bool starts = cursor_ <= static_cast<std::int64_t>(firstRecord);
+  // A window goes on from the last id seen when it starts right after it:
+  // there is no record in between.
+  const bool goesOn = !passIds_.empty() && passConnection_ == connection.serial() && passWrites_ == writes &&
+                      passDataVersion_ == dataVersion && cursor_ == static_cast<std::int64_t>(passIds_.back()) + 1;
+  if ((!starts && !goesOn) || connection.HasRecordIds(database_, dataVersion, writes)) {
+    passIds_.clear();
+    return;
+  }
+  if (starts) {
+    passIds_.clear();
+    passConnection_ = connection.serial();
+    passWrites_ = writes;
+    passDataVersion_ = dataVersion;
+  }
+  for (std::size_t i = 0; i < window_.size(); ++i) passIds_.push_back(window_[i].oid);
+  if (toEnd) {
+    connection.OfferRecordIds(database_, std::move(passIds_), dataVersion, writes);
+    passIds_.clear();
+  }
 }
 
 void DatabaseObject::TakeWindow(const Connection& connection, std::int64_t dataVersion, std::uint64_t writes,

@@ -64,6 +64,9 @@ class Connection {
                                                          std::uint64_t writes);
   // Whether RecordIds would answer without reading.
   bool HasRecordIds(CEOID database, std::int64_t dataVersion, std::uint64_t writes) const;
+  // The ids a reading pass saw from a database's first record to its last,
+  // all under one stamp: what RecordIds would read, so it need not.
+  void OfferRecordIds(CEOID database, std::vector<CEOID> ids, std::int64_t dataVersion, std::uint64_t writes);
   // A database's row (name, record count, ...), under the same rule.
   const std::optional<DatabaseRow>& Database(CEOID database, std::int64_t dataVersion, std::uint64_t writes);
 
@@ -197,6 +200,11 @@ class DatabaseObject : public kernel::KernelObject {
   // writes, from the position on; toEnd when they reach the database's last
   // record.
   void TakeWindow(const Connection& connection, std::int64_t dataVersion, std::uint64_t writes, bool toEnd);
+  // Follows a pass that reads the database in order from its first record
+  // (a scan) and, once it reaches the last, offers the ids it saw to the
+  // connection: the scan then spares the first seek by id reading them all.
+  void FollowPass(Connection& connection, CEOID firstRecord, std::int64_t dataVersion, std::uint64_t writes,
+                  bool toEnd);
 
   std::shared_ptr<Store> store_;
   CEOID database_;
@@ -205,6 +213,11 @@ class DatabaseObject : public kernel::KernelObject {
   std::int64_t cursor_ = 0;  // the position: the first record whose id is at least this
   RecordBatch window_;
   std::size_t windowNext_ = 0;  // where the next read in order is found in the window
+  // The pass followed: the ids read so far, and the connection and stamp it reads under.
+  std::vector<CEOID> passIds_;
+  std::uint64_t passConnection_ = 0;
+  std::uint64_t passWrites_ = 0;
+  std::int64_t passDataVersion_ = -1;
   std::int64_t windowFirst_ = 0;
   bool windowToEnd_ = false;
   std::int64_t windowSize_ = kFirstWindow;
