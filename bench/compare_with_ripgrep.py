@@ -125,15 +125,21 @@ def main():
         print("Keystroke against a full find of its longer text in the same store (results built and posted)")
         print("and against a full scan of it (no results built)")
         print(f"{'case':28} {'keystroke ms':>13} {'find ms':>8} {'ratio':>7} {'scan ms':>8} {'ratio':>7}")
+        def case_row(family, case):
+            """The row of family ("Scan", ...) for the keystroke case number, whatever its name's suffix."""
+            return next((r for n, r in by_name.items() if n.split("/")[:2] == [family, case]), None)
+
+        def times(row, against):
+            if not against:
+                return f"{'-':>8} {'-':>7}"
+            return f"{against['real_time']:8.1f} {row['real_time'] / against['real_time']:7.3f}"
+
         for name, row in by_name.items():
             if not name.startswith("Keystroke/"):
                 continue
-            case = name.split("/", 1)[1]
-            find, scan = by_name.get("KeystrokeFind/" + case), by_name.get("Scan/" + case)
-            if find and scan:
-                print(f"{row['label']:28} {row['real_time']:13.1f} {find['real_time']:8.1f} "
-                      f"{row['real_time'] / find['real_time']:7.3f} {scan['real_time']:8.1f} "
-                      f"{row['real_time'] / scan['real_time']:7.3f}")
+            case = name.split("/")[1]
+            find, scan = case_row("KeystrokeFind", case), case_row("Scan", case)
+            print(f"{row['label']:28} {row['real_time']:13.1f} {times(row, find)} {times(row, scan)}")
 
         print()
         all_kinds = [glob for globs in GLOBS.values() for glob in globs]
