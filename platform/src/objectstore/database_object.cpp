@@ -29,9 +29,11 @@ const std::optional<std::pair<CEOID, CEOID>>& Connection::IdRange(CEOID database
   return Refresh(idRanges_[database], Stamp{writes, dataVersion}, [&] { return tables_.RecordIdRange(database); });
 }
 
-bool Connection::HasRecordIds(CEOID database, std::int64_t dataVersion, std::uint64_t writes) const {
+const std::vector<CEOID>* Connection::KnownRecordIds(CEOID database, std::int64_t dataVersion,
+                                                     std::uint64_t writes) const {
   auto found = recordIds_.find(database);
-  return found != recordIds_.end() && found->second.stamp == Stamp{writes, dataVersion};
+  if (found == recordIds_.end() || found->second.stamp != Stamp{writes, dataVersion}) return nullptr;
+  return &found->second.value;
 }
 
 void Connection::OfferRecordIds(CEOID database, std::vector<CEOID> ids, std::int64_t dataVersion,
@@ -232,7 +234,7 @@ void DatabaseObject::FollowPass(Connection& connection, CEOID firstRecord, std::
   // there is no record in between.
   const bool goesOn = !passIds_.empty() && passConnection_ == connection.serial() && passWrites_ == writes &&
                       passDataVersion_ == dataVersion && cursor_ == static_cast<std::int64_t>(passIds_.back()) + 1;
-  if ((!starts && !goesOn) || connection.HasRecordIds(database_, dataVersion, writes)) {
+  if ((!starts && !goesOn) || connection.KnownRecordIds(database_, dataVersion, writes)) {
     passIds_.clear();
     return;
   }

@@ -62,8 +62,8 @@ class Connection {
   // scan needs no more, and a database's ids take a while to read.
   const std::optional<std::pair<CEOID, CEOID>>& IdRange(CEOID database, std::int64_t dataVersion,
                                                          std::uint64_t writes);
-  // Whether RecordIds would answer without reading.
-  bool HasRecordIds(CEOID database, std::int64_t dataVersion, std::uint64_t writes) const;
+  // What RecordIds would answer without reading, or null.
+  const std::vector<CEOID>* KnownRecordIds(CEOID database, std::int64_t dataVersion, std::uint64_t writes) const;
   // The ids a reading pass saw from a database's first record to its last,
   // all under one stamp: what RecordIds would read, so it need not.
   void OfferRecordIds(CEOID database, std::vector<CEOID> ids, std::int64_t dataVersion, std::uint64_t writes);
@@ -181,6 +181,10 @@ class DatabaseObject : public kernel::KernelObject {
   void SeekTo(Connection& connection, CEOID record, CEOID previous, std::int64_t dataVersion, bool readAhead);
   // Positions after a record (after a read with auto-increment).
   void MovePast(CEOID record) { cursor_ = static_cast<std::int64_t>(record) + 1; }
+  // Where in store order the next seek by id probably lands: right after the
+  // last one, as when every hit of a level is sought in turn.
+  std::int64_t nextIdPosition() const { return nextIdPosition_; }
+  void SoughtIdAt(std::int64_t position) { nextIdPosition_ = position + 1; }
 
  private:
   // A jump reads the one record it lands on, since lookups by id of scattered
@@ -211,6 +215,7 @@ class DatabaseObject : public kernel::KernelObject {
   bool autoIncrement_;
   std::mutex mutex_;
   std::int64_t cursor_ = 0;  // the position: the first record whose id is at least this
+  std::int64_t nextIdPosition_ = 0;
   RecordBatch window_;
   std::size_t windowNext_ = 0;  // where the next read in order is found in the window
   // The pass followed: the ids read so far, and the connection and stamp it reads under.

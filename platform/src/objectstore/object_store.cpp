@@ -109,13 +109,19 @@ CEOID ReadRecord(HANDLE handle, DWORD flags, WORD* propertyCount, CEPROPID* prop
 
 // Where a seek lands among the record ids in store order: the index of the
 // record, or -1 when there is none. cursor is the handle's position, of which
-// the current record is the first at or after it.
-std::int64_t SeekPosition(const std::vector<CEOID>& ids, DWORD seekType, DWORD value, std::int64_t cursor) {
+// the current record is the first at or after it; a seek by id looks at
+// idHint first.
+std::int64_t SeekPosition(const std::vector<CEOID>& ids, DWORD seekType, DWORD value, std::int64_t cursor,
+                          std::int64_t idHint) {
   const auto count = static_cast<std::int64_t>(ids.size());
   const auto offset = static_cast<std::int64_t>(static_cast<LONG>(value));
   std::int64_t position = -1;
   switch (seekType) {
     case CEDB_SEEK_CEOID: {
+      if (idHint >= 0 && idHint < count && ids[static_cast<std::size_t>(idHint)] == value) {
+        position = idHint;
+        break;
+      }
       auto it = std::lower_bound(ids.begin(), ids.end(), value);
       if (it != ids.end() && *it == value) position = it - ids.begin();
       break;
@@ -191,16 +197,18 @@ CEOID CeSeekDatabase(HANDLE handle, DWORD seekType, DWORD value, DWORD* index) {
       const std::int64_t dataVersion = sql.DataVersion();
       // The beginning is the first record: the ids of all records, which a
       // seek elsewhere needs, are read only once such a seek comes.
-      if (seekType == CEDB_SEEK_BEGINNING && value == 0 && !connection.HasRecordIds(database.database(), dataVersion, writes)) {
+      const std::vector<CEOID>* known = connection.KnownRecordIds(database.database(), dataVersion, writes);
+      if (seekType == CEDB_SEEK_BEGINNING && value == 0 && !known) {
         const auto& range = connection.IdRange(database.database(), dataVersion, writes);
         if (!range) return Fail(ERROR_NOT_FOUND, CEOID{0});
         database.SeekTo(connection, range->first, 0, dataVersion, false);
         if (index) *index = 0;
         return range->first;
       }
-      const std::vector<CEOID>& ids = connection.RecordIds(database.database(), dataVersion, writes);
-      const std::int64_t position = SeekPosition(ids, seekType, value, database.position());
+      const std::vector<CEOID>& ids = known ? *known : connection.RecordIds(database.database(), dataVersion, writes);
+      const std::int64_t position = SeekPosition(ids, seekType, value, database.position(), database.nextIdPosition());
       if (position < 0) return Fail(ERROR_NOT_FOUND, CEOID{0});
+      if (seekType == CEDB_SEEK_CEOID) database.SoughtIdAt(position);
       const CEOID target = ids[static_cast<std::size_t>(position)];
       const CEOID previous = position > 0 ? ids[static_cast<std::size_t>(position - 1)] : 0;
       database.SeekTo(connection, target, previous, dataVersion, seekType == CEDB_SEEK_CEOID);
