@@ -107,6 +107,45 @@ TEST_F(FilesTest, WriteThenReadBackThroughAnotherSpelling) {
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
 
+// Each handle has its own file pointer, which reads and writes move on and
+// which can be set from the start, from where it stands or from the end.
+TEST_F(FilesTest, TheFilePointerOfEachHandle) {
+  Handle file(Open(u"\\pointer.txt", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW));
+  ASSERT_TRUE(file.valid());
+  DWORD done = 0;
+  ASSERT_TRUE(WriteFile(file.get(), "0123456789", 10, &done, nullptr));
+  EXPECT_EQ(SetFilePointer(file.get(), -4, nullptr, FILE_CURRENT), 6u);
+  char two[2];
+  ASSERT_TRUE(ReadFile(file.get(), two, 2, &done, nullptr));
+  EXPECT_EQ(std::string(two, 2), "67");
+  EXPECT_EQ(SetFilePointer(file.get(), 0, nullptr, FILE_CURRENT), 8u);
+  EXPECT_EQ(SetFilePointer(file.get(), -3, nullptr, FILE_END), 7u);
+  ASSERT_TRUE(WriteFile(file.get(), "XY", 2, &done, nullptr));
+
+  // A move before the start is refused and leaves the pointer where it was.
+  SetLastError(0);
+  EXPECT_EQ(SetFilePointer(file.get(), -1, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+  EXPECT_EQ(SetFilePointer(file.get(), 0, nullptr, FILE_CURRENT), 9u);
+
+  // The high part reaches past 4 GiB; reading there finds nothing.
+  LONG high = 1;
+  EXPECT_EQ(SetFilePointer(file.get(), 0, &high, FILE_BEGIN), 0u);
+  EXPECT_EQ(high, 1);
+  ASSERT_TRUE(ReadFile(file.get(), two, 2, &done, nullptr));
+  EXPECT_EQ(done, 0u);
+
+  // A second handle reads from its own start; the end is set where the first handle's pointer stands.
+  Handle other(Open(u"\\pointer.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING));
+  ASSERT_TRUE(other.valid());
+  EXPECT_EQ(ReadWhole(other.get()), "0123456XY9");
+  EXPECT_EQ(SetFilePointer(file.get(), 4, nullptr, FILE_BEGIN), 4u);
+  ASSERT_TRUE(SetEndOfFile(file.get()));
+  EXPECT_EQ(GetFileSize(file.get(), nullptr), 4u);
+  EXPECT_EQ(SetFilePointer(other.get(), 0, nullptr, FILE_BEGIN), 0u);
+  EXPECT_EQ(ReadWhole(other.get()), "0123");
+}
+
 TEST_F(FilesTest, Dispositions) {
   Touch("existing.txt", "old content");
   struct Case {

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "files/file_info.h"
@@ -26,9 +28,16 @@ class FileObject : public kernel::KernelObject {
   bool CanRead() const { return access_ & GENERIC_READ; }
   bool CanWrite() const { return access_ & GENERIC_WRITE; }
 
+  // The file pointer is kept here rather than in the descriptor, so moving it
+  // costs no call to the host (a search rewinds every note it reads). Reads
+  // and writes take it under the lock, as the descriptor's own would be.
+  std::mutex& positionLock() { return positionLock_; }
+  std::int64_t position = 0;  // under positionLock()
+
  private:
   DWORD access_;
   std::unique_ptr<ShareClaim> claim_;  // owns the descriptor
+  std::mutex positionLock_;
 };
 
 // A descriptor that is closed unless it is handed on.
@@ -162,14 +171,17 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, DWORD* bytesRead,
   if (!file) return FALSE;
   if (overlapped || (!buffer && bytesToRead)) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   if (!file->CanRead()) return Fail(ERROR_ACCESS_DENIED, FALSE);
+  std::lock_guard lock(file->positionLock());
   DWORD done = 0;
   while (done < bytesToRead) {
-    const ssize_t got = ::read(file->fd(), static_cast<BYTE*>(buffer) + done, bytesToRead - done);
+    const ssize_t got = ::pread(file->fd(), static_cast<BYTE*>(buffer) + done, bytesToRead - done,
+                                static_cast<off_t>(file->position + done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return Fail(ERROR_READ_FAULT, FALSE);
     if (got == 0) break;
     done += static_cast<DWORD>(got);
   }
+  file->position += done;
   if (bytesRead) *bytesRead = done;
   return TRUE;
 }
@@ -180,13 +192,19 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, DWORD* bytesWr
   if (!file) return FALSE;
   if (overlapped || (!buffer && bytesToWrite)) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   if (!file->CanWrite()) return Fail(ERROR_ACCESS_DENIED, FALSE);
+  std::lock_guard lock(file->positionLock());
   DWORD done = 0;
   while (done < bytesToWrite) {
-    const ssize_t put = ::write(file->fd(), static_cast<const BYTE*>(buffer) + done, bytesToWrite - done);
+    const ssize_t put = ::pwrite(file->fd(), static_cast<const BYTE*>(buffer) + done, bytesToWrite - done,
+                                 static_cast<off_t>(file->position + done));
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return Fail(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT, FALSE);
+    if (put < 0) {
+      file->position += done;
+      return Fail(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT, FALSE);
+    }
     done += static_cast<DWORD>(put);
   }
+  file->position += done;
   if (bytesWritten) *bytesWritten = done;
   return TRUE;
 }
@@ -205,12 +223,22 @@ DWORD GetFileSize(HANDLE handle, DWORD* sizeHigh) {
 DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DWORD moveMethod) {
   auto file = FileOf(handle);
   if (!file) return INVALID_SET_FILE_POINTER;
-  const int whence = moveMethod == FILE_BEGIN ? SEEK_SET : moveMethod == FILE_CURRENT ? SEEK_CUR : moveMethod == FILE_END ? SEEK_END : -1;
-  if (whence < 0) return Fail(ERROR_INVALID_PARAMETER, INVALID_SET_FILE_POINTER);
+  if (moveMethod != FILE_BEGIN && moveMethod != FILE_CURRENT && moveMethod != FILE_END) {
+    return Fail(ERROR_INVALID_PARAMETER, INVALID_SET_FILE_POINTER);
+  }
   const std::int64_t offset = distanceHigh ? (static_cast<std::int64_t>(*distanceHigh) << 32) | static_cast<DWORD>(distance)
                                            : static_cast<std::int64_t>(distance);
-  const off_t at = ::lseek(file->fd(), offset, whence);
+  std::lock_guard lock(file->positionLock());
+  std::int64_t from = 0;
+  if (moveMethod == FILE_CURRENT) from = file->position;
+  if (moveMethod == FILE_END) {
+    struct stat info {};
+    if (::fstat(file->fd(), &info) != 0) return Fail(ErrorFromErrno(errno), INVALID_SET_FILE_POINTER);
+    from = info.st_size;
+  }
+  const std::int64_t at = from + offset;
   if (at < 0) return Fail(ERROR_NEGATIVE_SEEK, INVALID_SET_FILE_POINTER);
+  file->position = at;
   if (distanceHigh) *distanceHigh = static_cast<LONG>(static_cast<std::uint64_t>(at) >> 32);
   SetLastError(ERROR_SUCCESS);
   return static_cast<DWORD>(at);
@@ -220,8 +248,8 @@ BOOL SetEndOfFile(HANDLE handle) {
   auto file = FileOf(handle);
   if (!file) return FALSE;
   if (!file->CanWrite()) return Fail(ERROR_ACCESS_DENIED, FALSE);
-  const off_t at = ::lseek(file->fd(), 0, SEEK_CUR);
-  if (at < 0 || ::ftruncate(file->fd(), at) != 0) return Fail(ErrorFromErrno(errno), FALSE);
+  std::lock_guard lock(file->positionLock());
+  if (::ftruncate(file->fd(), static_cast<off_t>(file->position)) != 0) return Fail(ErrorFromErrno(errno), FALSE);
   return TRUE;
 }
 
