@@ -109,7 +109,7 @@ Connection* Store::OpenReaderOfThisThread() {
   return threadReader.store == serial ? threadReader.connection.get() : nullptr;
 }
 
-std::shared_ptr<Store> CurrentStore() {
+const std::shared_ptr<Store>& CurrentStore() {
   // Every record count asks for the store, from several workers at once: each
   // thread keeps the answer while the device folder stays the same.
   struct Kept {

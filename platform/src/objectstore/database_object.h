@@ -141,8 +141,9 @@ struct Store {
 };
 
 // The store of the device in use now; a test switching devices gets the new
-// device's store, while handles opened before keep theirs.
-std::shared_ptr<Store> CurrentStore();
+// device's store, while handles opened before keep theirs. The reference is
+// this thread's, good until its next call.
+const std::shared_ptr<Store>& CurrentStore();
 // The same, asked of the process-wide record of the current store.
 std::shared_ptr<Store> SharedCurrentStore();
 

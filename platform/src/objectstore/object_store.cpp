@@ -74,11 +74,12 @@ CEOID ReadRecord(HANDLE handle, DWORD flags, WORD* propertyCount, CEPROPID* prop
   return ReadDatabase(handle, CEOID{0}, [&](DatabaseObject& database, Connection& connection) -> CEOID {
     const auto row = database.Current(connection);
     if (!row) return Fail(ERROR_NO_MORE_ITEMS, CEOID{0});
-    // A scan reads every record: the decoded values reuse this thread's storage.
+    // A scan reads every record: the decoded values and their layout reuse this thread's storage.
     thread_local std::vector<StoredProperty> stored;
+    thread_local std::vector<ReadLayout::Pick> picks;
     if (!DecodeRecordInto(row->encoded, stored)) return Fail(ERROR_INVALID_DATA, CEOID{0});
     const bool all = propertyIds == nullptr;
-    ReadLayout layout(stored, std::span<const CEPROPID>(propertyIds, all ? 0 : *propertyCount), all);
+    ReadLayout layout(stored, std::span<const CEPROPID>(propertyIds, all ? 0 : *propertyCount), all, picks);
     if (layout.count() > std::numeric_limits<WORD>::max()) return Fail(ERROR_INVALID_DATA, CEOID{0});
     const DWORD needed = layout.bytesNeeded();
 
@@ -233,7 +234,8 @@ CEOID CeReadRecordPropsEx(HANDLE database, DWORD flags, WORD* propertyCount, CEP
 BOOL CeOidGetInfo(CEOID oid, CEOIDINFO* info) {
   if (!oid || !info) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   return Guarded(FALSE, [&]() -> BOOL {
-    auto store = CurrentStore();
+    // Asked for every record a keystroke tests again: no copy of the store's pointer.
+    const auto& store = CurrentStore();
     return WithReader(*store, [&](Connection& connection) -> BOOL {
       auto& tables = connection.tables();
       return tables.database().Read([&]() -> BOOL {

@@ -163,7 +163,10 @@ std::vector<BYTE> MergeRecord(const std::vector<StoredProperty>& existing, std::
   return out;
 }
 
-ReadLayout::ReadLayout(const std::vector<StoredProperty>& stored, std::span<const CEPROPID> wanted, bool all) {
+ReadLayout::ReadLayout(const std::vector<StoredProperty>& stored, std::span<const CEPROPID> wanted, bool all,
+                       std::vector<Pick>& picks)
+    : picks_(picks) {
+  picks_.clear();
   picks_.reserve(all ? stored.size() : wanted.size());
   if (all) {
     for (const auto& property : stored) picks_.push_back({property.id, &property});

@@ -44,7 +44,14 @@ std::vector<BYTE> MergeRecord(const std::vector<StoredProperty>& existing, std::
 // ids the record lacks.
 class ReadLayout {
  public:
-  ReadLayout(const std::vector<StoredProperty>& stored, std::span<const CEPROPID> wanted, bool all);
+  struct Pick {
+    CEPROPID id;
+    const StoredProperty* property;  // null: not found
+  };
+  // picks is storage the layout fills and uses while it lives; a reader
+  // that lays out record after record passes the same each time.
+  ReadLayout(const std::vector<StoredProperty>& stored, std::span<const CEPROPID> wanted, bool all,
+             std::vector<Pick>& picks);
 
   std::size_t count() const { return picks_.size(); }
   DWORD bytesNeeded() const { return bytes_; }
@@ -52,11 +59,7 @@ class ReadLayout {
   void Fill(BYTE* buffer) const;
 
  private:
-  struct Pick {
-    CEPROPID id;
-    const StoredProperty* property;  // null: not found
-  };
-  std::vector<Pick> picks_;
+  std::vector<Pick>& picks_;
   DWORD bytes_ = 0;
 };
 
