@@ -177,7 +177,10 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, DWORD* bytesRead,
     const ssize_t got = ::pread(file->fd(), static_cast<BYTE*>(buffer) + done, bytesToRead - done,
                                 static_cast<off_t>(file->position + done));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return Fail(ERROR_READ_FAULT, FALSE);
+    if (got < 0) {
+      file->position += done;
+      return Fail(ERROR_READ_FAULT, FALSE);
+    }
     if (got == 0) break;
     done += static_cast<DWORD>(got);
   }
