@@ -354,25 +354,12 @@ std::string KindAndTextAfter(const KeystrokeCase& keystroke) {
   return label.substr(0, label.find(' ')) + " " + WideToUtf8(keystroke.after);
 }
 
-SearchScope ScopeOfWorker(int kind) {
-  switch (kind) {
-    case NotesWorker:
-      return SearchScopeNotes;
-    case AppointmentsWorker:
-      return SearchScopeAppointments;
-    case ContactsWorker:
-      return SearchScopeContacts;
-    default:
-      return SearchScopeTasks;
-  }
-}
-
 // A full find of the keystroke's longer text in that kind alone: what the
 // keystroke is measured against.
 void KeystrokeFind(benchmark::State& state) {
   const KeystrokeCase& keystroke = kKeystrokeCases[static_cast<std::size_t>(state.range(0))];
   state.SetLabel(KindAndTextAfter(keystroke));
-  TimeFind(state, ScopeOfWorker(keystroke.kind), keystroke.after);
+  TimeFind(state, ScopeBit(keystroke.kind), keystroke.after);
 }
 
 // A full scan of one worker's store from an empty cache, without building or

@@ -61,6 +61,28 @@ std::optional<std::filesystem::path> CanonicalRoot() {
   return canonical;
 }
 
+// The components of a device path, or nullopt with the reason in refusal: a
+// path of more than 259 units, a ".." component (it would lead out of fs/),
+// or a name the handheld does not allow.
+std::optional<std::vector<WideStringView>> CheckedComponents(WideStringView devicePath, DWORD& refusal) {
+  if (devicePath.size() > kMaxPathUnits) {
+    refusal = ERROR_FILENAME_EXCED_RANGE;
+    return std::nullopt;
+  }
+  auto parts = SplitComponents(devicePath);
+  for (WideStringView part : parts) {
+    if (part == u"..") {
+      refusal = ERROR_ACCESS_DENIED;
+      return std::nullopt;
+    }
+    if (!IsValidDeviceName(part)) {
+      refusal = ERROR_INVALID_NAME;
+      return std::nullopt;
+    }
+  }
+  return parts;
+}
+
 // A descriptor of the canonical root, for opening beneath it. Each thread
 // keeps the one of the device folder it used last.
 int RootDescriptor(const std::filesystem::path& canonicalRoot) {
@@ -121,20 +143,11 @@ bool DeviceNamesEqual(WideStringView a, WideStringView b) {
 }
 
 std::optional<std::filesystem::path> HostPathForDevicePath(WideStringView devicePath) {
-  if (devicePath.size() > kMaxPathUnits) {
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+  DWORD refusal = ERROR_SUCCESS;
+  const auto parts = CheckedComponents(devicePath, refusal);
+  if (!parts) {
+    SetLastError(refusal);
     return std::nullopt;
-  }
-  const auto parts = SplitComponents(devicePath);
-  for (WideStringView part : parts) {
-    if (part == u"..") {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return std::nullopt;
-    }
-    if (!IsValidDeviceName(part)) {
-      SetLastError(ERROR_INVALID_NAME);
-      return std::nullopt;
-    }
   }
   const auto root = CanonicalRoot();
   if (!root) {
@@ -144,7 +157,7 @@ std::optional<std::filesystem::path> HostPathForDevicePath(WideStringView device
 
   std::filesystem::path host = *root;
   bool existing = true;
-  for (WideStringView part : parts) {
+  for (WideStringView part : *parts) {
     std::string name = WideToUtf8(part);
     if (existing) {
       // An exact spelling wins; its status serves the link check as well.
@@ -176,16 +189,14 @@ std::optional<std::filesystem::path> HostPathForDevicePath(WideStringView device
 }
 
 int OpenSpeltBeneathRoot(WideStringView devicePath, int flags) {
-  if (devicePath.size() > kMaxPathUnits) {
-    errno = ENAMETOOLONG;
+  DWORD refusal = ERROR_SUCCESS;
+  const auto parts = CheckedComponents(devicePath, refusal);
+  if (!parts) {
+    errno = EINVAL;
     return -1;
   }
   std::string relative;
-  for (WideStringView part : SplitComponents(devicePath)) {
-    if (part == u".." || !IsValidDeviceName(part)) {
-      errno = EINVAL;
-      return -1;
-    }
+  for (WideStringView part : *parts) {
     if (!relative.empty()) relative += '/';
     relative += WideToUtf8(part);
   }
