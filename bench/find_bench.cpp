@@ -10,10 +10,11 @@
 //                      workers, the kinds the label names selected) runs one
 //                      find from an empty cache: a full scan and one result
 //                      built and posted per hit; the label gives the text.
-//   Keystroke/<n>      one worker's level cache holds the scanned level of
-//                      text a; the user types one more character, giving b:
-//                      every hit of a is tested again (records sought by id,
-//                      none kept from an earlier iteration).
+//   Keystroke/<n>      one worker's level cache holds the level of text a, as
+//                      a prepare's scan left it (with the digests of the hits'
+//                      records for the record kinds); the user types one more
+//                      character, giving b: every hit of a is tested again
+//                      (nothing kept from an earlier iteration).
 //   Scan/<n>           the same worker scans its whole store for b from an
 //                      empty cache, building no results: what the keystroke
 //                      would cost without the level cache.
@@ -329,8 +330,9 @@ void Keystroke(benchmark::State& state) {
     ForgetWhatReadersKept();
     LevelCache cache;
     {
+      // Built as typing builds it: a prepare's scan.
       WorkerRequestView request = worker.Request();
-      UpdateLevels(cache, *worker.ops(), before, true);
+      UpdateLevels(cache, *worker.ops(), before, false);
     }
     if (cache.empty()) {
       state.ResumeTiming();

@@ -9,7 +9,7 @@ bool IsPrefixOf(const WideString& levelText, const WideString& text) { return te
 
 // A level that a find needs but nobody has scanned yet.
 void ScanForFindIfNeeded(SearchLevel& level, MatcherOps& ops, bool final) {
-  if (!level.scanned && final) ops.ScanFresh(level);
+  if (!level.scanned && final) ops.ScanFresh(level, final);
 }
 
 }  // namespace
@@ -18,9 +18,9 @@ void UpdateLevels(LevelCache& cache, MatcherOps& ops, const WideString& text, bo
   if (IsSearchCancelled()) return;
 
   if (cache.empty()) {
-    cache.push_back(SearchLevel{text, false, {}});
+    cache.push_back(SearchLevel{text, false, {}, {}});
     // One character narrows too little to be worth a scan while the user types.
-    if (text.size() >= 2 || final) ops.ScanFresh(cache.back());
+    if (text.size() >= 2 || final) ops.ScanFresh(cache.back(), final);
     return;
   }
   if (text.empty()) return;
@@ -46,25 +46,27 @@ void UpdateLevels(LevelCache& cache, MatcherOps& ops, const WideString& text, bo
     return;
   }
 
-  cache.push_back(SearchLevel{text, false, {}});
+  cache.push_back(SearchLevel{text, false, {}, {}});
   if (IsSearchCancelled()) return;
 
   SearchLevel& added = cache.back();
   if (cache.size() == 1) {
     // The text shares nothing with what was cached: scan, whatever its length.
-    ops.ScanFresh(added);
+    ops.ScanFresh(added, final);
     return;
   }
   const SearchLevel& previous = cache[cache.size() - 2];
   if (!previous.scanned) {
     added.scanned = true;
-    ops.Scan(added);
+    ops.Scan(added, final);
     return;
   }
   if (previous.hits.empty()) {
     added.scanned = true;
     return;
   }
+  ops.BeginRecheck(previous, added);
+  added.hits.reserve(previous.hits.size());
   for (const RecordHit& hit : previous.hits) {
     if (IsSearchCancelled()) return;
     RecordHit retested = hit;

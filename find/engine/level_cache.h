@@ -10,15 +10,21 @@
 // list), so the same update rule serves every kind.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "find/records/record_hit.h"
 #include "platform/wide_string.h"
 
+class RecordDigests;
+
 struct SearchLevel {
   WideString text;       // case-folded unless match case is on
   bool scanned = false;  // the hits are complete for the text
   RecordHitList hits;    // in store order
+  // What a record kind keeps of its hits' records for re-tests, shared by the
+  // levels narrowed from the one whose scan made it; none for the notes.
+  std::shared_ptr<const RecordDigests> digests;
 };
 
 // Oldest level first. After each update that was not stopped, every level's text
@@ -31,10 +37,14 @@ class MatcherOps {
   virtual ~MatcherOps() = default;
   // Marks the level scanned, refreshes what the kind's test depends on (the
   // category names of the record kinds), then does what Scan does.
-  virtual void ScanFresh(SearchLevel& level) = 0;
+  virtual void ScanFresh(SearchLevel& level, bool forFind) = 0;
   // Tests every item against the level's text and appends a hit per match, in
-  // store order. Leaves the scanned mark alone.
-  virtual void Scan(SearchLevel& level) = 0;
+  // store order. Leaves the scanned mark alone. forFind tells a level that a find
+  // posts and drops from one that later keystrokes may narrow.
+  virtual void Scan(SearchLevel& level, bool forFind) = 0;
+  // Called once before the hits of previous are re-tested for the longer text
+  // of added: a kind may hand on to added what it keeps for re-tests.
+  virtual void BeginRecheck(const SearchLevel& /*previous*/, SearchLevel& /*added*/) {}
   // Whether the item of an earlier hit still matches a longer text. hit is the
   // copy that joins the new level: a kind updates what the longer text changes
   // (a record's match flags), so that the hits of a level are those a full scan

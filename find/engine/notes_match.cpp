@@ -74,12 +74,12 @@ bool MatchNote(const WideString& text, const WideString& notePath, const std::sh
   return true;
 }
 
-void NotesMatcherOps::ScanFresh(SearchLevel& level) {
+void NotesMatcherOps::ScanFresh(SearchLevel& level, bool forFind) {
   level.scanned = true;
-  Scan(level);
+  Scan(level, forFind);
 }
 
-void NotesMatcherOps::Scan(SearchLevel& level) {
+void NotesMatcherOps::Scan(SearchLevel& level, bool /*forFind*/) {
   for (const WideString& path : notes_) {
     RecordHit hit;
     if (MatchNote(level.text, path, nullptr, &hit)) level.hits.push_back(std::move(hit));

@@ -33,8 +33,8 @@ class NotesMatcherOps final : public MatcherOps {
  public:
   explicit NotesMatcherOps(const NoteFileList& notes) : notes_(notes) {}
 
-  void ScanFresh(SearchLevel& level) override;
-  void Scan(SearchLevel& level) override;
+  void ScanFresh(SearchLevel& level, bool forFind) override;
+  void Scan(SearchLevel& level, bool forFind) override;
   bool Recheck(const WideString& text, RecordHit& hit) override;
 
  private:

@@ -6,30 +6,58 @@
 #include "find/engine/worker_loop.h"
 #include "find/records/record_store.h"
 
-void RecordMatcherOps::ScanFresh(SearchLevel& level) {
+RecordMatcherOps::~RecordMatcherOps() = default;
+
+void RecordMatcherOps::ScanFresh(SearchLevel& level, bool forFind) {
   level.scanned = true;
   if (context_.usesCategories) {
     context_.slot->categories.Reload();
     categoriesLoaded_ = true;
   }
-  if (!IsSearchCancelled()) Scan(level);
+  if (!IsSearchCancelled()) Scan(level, forFind);
 }
 
-void RecordMatcherOps::Scan(SearchLevel& level) {
+void RecordMatcherOps::Scan(SearchLevel& level, bool forFind) {
   // Typing one character, then a second, fills the first scanned level by Scan:
   // without the names, the worker's first search would miss every category match.
   if (context_.usesCategories && !categoriesLoaded_) {
     context_.slot->categories.Reload();
     categoriesLoaded_ = true;
   }
-  ScanDatabase(MakeRecordSearchContext(context_), database_, databaseId_, level.text, level.hits);
+  // A find posts its level and drops it: only a level that later keystrokes
+  // may narrow keeps digests.
+  std::shared_ptr<RecordDigests> digests;
+  DatabaseStamp stamp;
+  if (!forFind && !IsMissingDatabase(database_) && ReadDatabaseStamp(databaseId_, stamp)) {
+    digests = std::make_shared<RecordDigests>(stamp, CurrentDigestOptions());
+  }
+  ScanDatabase(MakeRecordSearchContext(context_), database_, databaseId_, level.text, level.hits, digests.get());
+  if (digests && digests->Bytes() != 0) level.digests = std::move(digests);
+}
+
+void RecordMatcherOps::BeginRecheck(const SearchLevel& previous, SearchLevel& added) {
+  retestDigests_.reset();
+  retestSearch_.reset();
+  if (!previous.digests) return;
+  // Read inside the request's view of the store, as the re-tests from the
+  // store would be: a change made since the scan shows in the stamp.
+  DatabaseStamp now;
+  const DigestOptions options = CurrentDigestOptions();
+  if (!ReadDatabaseStamp(databaseId_, now) || !previous.digests->StandsFor(now, options)) return;
+  added.digests = previous.digests;
+  retestDigests_ = previous.digests;
+  retestSearch_ = std::make_unique<DigestSearch>(added.text, options.matchCase);
 }
 
 bool RecordMatcherOps::Recheck(const WideString& text, RecordHit& hit) {
   // A series found by its own subject for "sh" may match "shopping" only in a
   // changed occurrence: the flags of the longer text decide which rows it gives.
   RecordHit retested;
-  if (!RetestRecord(MakeRecordSearchContext(context_), database_, databaseId_, hit.recordId, text, &retested)) return false;
+  const RecordSearchContext search = MakeRecordSearchContext(context_);
+  const bool matches = retestDigests_ && hit.digest != RecordDigests::kNone
+                           ? RetestDigest(search, *retestDigests_, hit, text, *retestSearch_, retested)
+                           : RetestRecord(search, database_, databaseId_, hit.recordId, text, &retested);
+  if (!matches) return false;
   hit.matchFlags = retested.matchFlags;
   hit.recurring = retested.recurring;
   return true;

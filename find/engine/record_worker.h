@@ -3,22 +3,33 @@
 // them), binds the record MatcherOps to it, and serves requests until WM_QUIT.
 #pragma once
 
+#include <memory>
+
 #include "find/engine/level_cache.h"
 #include "find/engine/worker_context.h"
+#include "find/records/record_digests.h"
 #include "platform/object_store.h"
 #include "platform/types.h"
 
 // The record kinds' MatcherOps, bound to one open database: full scans and
 // re-tests with the record matcher; a full scan reloads the category names
 // first when the kind uses categories.
+//
+// A scan made while the user types keeps the digests of its hits' records
+// (RecordDigests), and the keystrokes after it re-test those hits on their
+// digests, as long as the database's stamp and the find options, checked at
+// the start of each re-test, are those of the scan; otherwise they read the
+// records again.
 class RecordMatcherOps final : public MatcherOps {
  public:
   // A missing database (0 or INVALID_HANDLE_VALUE) finds nothing.
   RecordMatcherOps(const WorkerContext& context, HANDLE database, CEOID databaseId)
       : context_(context), database_(database), databaseId_(databaseId) {}
+  ~RecordMatcherOps() override;
 
-  void ScanFresh(SearchLevel& level) override;
-  void Scan(SearchLevel& level) override;
+  void ScanFresh(SearchLevel& level, bool forFind) override;
+  void Scan(SearchLevel& level, bool forFind) override;
+  void BeginRecheck(const SearchLevel& previous, SearchLevel& added) override;
   bool Recheck(const WideString& text, RecordHit& hit) override;
 
  private:
@@ -26,6 +37,9 @@ class RecordMatcherOps final : public MatcherOps {
   HANDLE database_;
   CEOID databaseId_;
   bool categoriesLoaded_ = false;
+  // The digests of the re-test under way, when they stand for the database.
+  std::shared_ptr<const RecordDigests> retestDigests_;
+  std::unique_ptr<DigestSearch> retestSearch_;
 };
 
 // Thread procedure; the argument is the worker's WorkerContext.

@@ -2,6 +2,7 @@
 // and MatchFlags, where in a record the text was found.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -21,10 +22,14 @@ enum MatchFlags : DWORD {
 // share it, and it closes its file when the last of them is gone.
 class SharedFile;
 
+// A hit whose record has no digest (see RecordDigests).
+inline constexpr std::uint32_t kNoDigest = 0xFFFFFFFF;
+
 struct RecordHit {
   CEOID recordId = 0;                    // the record's object id; 0 for a note
   DWORD matchFlags = 0;                  // MatchFlags; 0 for a note
   LONG recurring = 0;                    // the record's Recurring property, 0 when it has none or for a note
+  std::uint32_t digest = kNoDigest;      // where the record's digest lies in its level's digests
   const WideString* notePath = nullptr;  // a note's full path in the notes worker's file list
   std::shared_ptr<SharedFile> noteFile;  // a note's open file; copying a hit shares it
 };

@@ -6,90 +6,9 @@
 #include "find/records/exception_scanner.h"
 #include "find/records/ink_match.h"
 #include "find/records/property_ids.h"
+#include "find/records/record_digests.h"
 #include "find/records/record_store.h"
 #include "find/records/text_match.h"
-
-namespace {
-
-// A blob the walk keeps for a test after the record buffer is gone.
-struct HeldBlob {
-  LocalPtr<BYTE> bytes;
-  DWORD length = 0;
-
-  explicit operator bool() const { return bytes != nullptr; }
-  void Hold(const CEBLOB& blob) {
-    bytes = LocalCopy(blob.lpb, blob.dwCount);
-    length = bytes ? blob.dwCount : 0;
-  }
-  void Drop() {
-    bytes.reset();
-    length = 0;
-  }
-};
-
-struct HeldBlobs {
-  HeldBlob categories;
-  HeldBlob notes;
-  HeldBlob recurrence;
-};
-
-bool IsBlobWithBytes(const CEPROPVAL& value) { return value.val.blob.dwCount != 0 && value.val.blob.lpb; }
-
-// The exception search of repeating appointments, in detecting mode: whether a
-// changed occurrence kept in the recurrence blob contains the search text.
-bool DetectExceptionMatch(const RecordSearchContext& context, const HeldBlob& recurrence,
-                          WideStringView searchText) {
-  ExceptionScanner scanner(context, searchText, recurrence.bytes.get(), recurrence.length);
-  return ::DetectExceptionMatch(scanner);
-}
-
-// Walks the values of one record. Returns false when stopped.
-bool WalkValues(const RecordSearchContext& context, const CurrentRecord& record, SearchSwitches switches,
-                WideStringView searchText, RecordHit& hit, HeldBlobs& held) {
-  for (const CEPROPVAL& value : record.Values()) {
-    if (context.Cancelled()) return false;
-    if (IsPropertyNotFound(value)) continue;
-    switch (RuleForTextProperty(value.propid)) {
-      case TextPropertyRule::MatchAndGoOn:
-        if (switches.fields && TextContains(WideView(value.val.lpwstr), searchText)) {
-          hit.recordId = record.id;
-          hit.matchFlags = MatchText;
-        }
-        continue;
-      case TextPropertyRule::MatchAndStop:
-        if (switches.fields && TextContains(WideView(value.val.lpwstr), searchText)) {
-          hit.recordId = record.id;
-          hit.matchFlags = MatchText;
-          return true;
-        }
-        continue;
-      case TextPropertyRule::NotSearched:
-        break;
-    }
-    switch (value.propid) {
-      case PropertyId::Categories:
-        if (switches.fields && IsBlobWithBytes(value) && value.val.blob.dwCount % 4 == 0) {
-          held.categories.Hold(value.val.blob);
-        }
-        break;
-      case PropertyId::Notes:
-      case PropertyId::SecondNotes:
-        if (switches.notes && IsBlobWithBytes(value)) held.notes.Hold(value.val.blob);
-        break;
-      case PropertyId::Recurrence:
-        if (IsBlobWithBytes(value)) held.recurrence.Hold(value.val.blob);
-        break;
-      case PropertyId::Recurring:
-        hit.recurring = value.val.iVal;
-        break;
-      default:
-        break;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 TextPropertyRule RuleForTextProperty(CEPROPID id) {
   using namespace PropertyId;
@@ -137,54 +56,146 @@ TextPropertyRule RuleForTextProperty(CEPROPID id) {
 
 namespace {
 
+bool IsBlobWithBytes(const CEPROPVAL& value) { return value.val.blob.dwCount != 0 && value.val.blob.lpb; }
+
+}  // namespace
+
+ValueRole RoleOfValue(const CEPROPVAL& value, SearchSwitches switches) {
+  if (IsPropertyNotFound(value)) return ValueRole::Ignored;
+  switch (RuleForTextProperty(value.propid)) {
+    case TextPropertyRule::MatchAndGoOn:
+      return switches.fields ? ValueRole::Text : ValueRole::Ignored;
+    case TextPropertyRule::MatchAndStop:
+      return switches.fields ? ValueRole::StopText : ValueRole::Ignored;
+    case TextPropertyRule::NotSearched:
+      break;
+  }
+  switch (value.propid) {
+    case PropertyId::Categories:
+      return switches.fields && IsBlobWithBytes(value) && value.val.blob.dwCount % 4 == 0 ? ValueRole::Categories
+                                                                                         : ValueRole::Ignored;
+    case PropertyId::Notes:
+    case PropertyId::SecondNotes:
+      return switches.notes && IsBlobWithBytes(value) ? ValueRole::Notes : ValueRole::Ignored;
+    case PropertyId::Recurrence:
+      return IsBlobWithBytes(value) ? ValueRole::Recurrence : ValueRole::Ignored;
+    case PropertyId::Recurring:
+      return ValueRole::Recurring;
+    default:
+      return ValueRole::Ignored;
+  }
+}
+
+namespace {
+
+// A blob the walk keeps for the tests after it; it points into the record (or
+// the digest) being walked, which outlives the match.
+struct HeldBlob {
+  const BYTE* bytes = nullptr;
+  DWORD length = 0;
+
+  explicit operator bool() const { return bytes != nullptr; }
+};
+
+// One record's walk: the values met so far decide the hit's match flags and
+// what the tests after the walk look at. The store's record and a digest are
+// walked alike.
+class RecordWalk {
+ public:
+  RecordWalk(CEOID recordId, RecordHit& hit) : recordId_(recordId), hit_(hit) { hit_.matchFlags = 0; }
+
+  // A value met on the walk; textFound tells, for a text, whether it contains
+  // the search text. False when the value ends the walk (a matching text that
+  // stops it).
+  bool Meet(ValueRole role, bool textFound, const BYTE* blob, DWORD blobLength, SHORT recurring) {
+    switch (role) {
+      case ValueRole::Text:
+      case ValueRole::StopText:
+        if (!textFound) return true;
+        hit_.recordId = recordId_;
+        hit_.matchFlags = MatchText;
+        return role == ValueRole::Text;
+      case ValueRole::Categories:
+        categories_ = {blob, blobLength};
+        return true;
+      case ValueRole::Notes:
+        notes_ = {blob, blobLength};
+        return true;
+      case ValueRole::Recurrence:
+        recurrence_ = {blob, blobLength};
+        return true;
+      case ValueRole::Recurring:
+        hit_.recurring = recurring;
+        return true;
+      case ValueRole::Ignored:
+        return true;
+    }
+    return true;
+  }
+
+  // The tests that follow the walk. Categories and notes count only when no text
+  // matched, and notes only when the categories did not: a hit records the first
+  // of text, categories, notes. A matching subject or location still lets the
+  // changed occurrences be searched. True when the record matches.
+  bool Finish(const RecordSearchContext& context, SearchSwitches switches, WideStringView searchText) {
+    if (context.Cancelled()) return false;
+    if (hit_.matchFlags == 0 && switches.fields && categories_) {
+      WideString joined;
+      if (context.categories && context.categories->JoinNames(categories_.bytes, categories_.length, joined) &&
+          TextContains(joined, searchText)) {
+        Found(MatchCategories);
+      }
+      if (context.Cancelled()) return false;
+    }
+    if (hit_.matchFlags == 0 && switches.notes && notes_ && MatchInkText(notes_.bytes, notes_.length, searchText)) {
+      Found(MatchNotes);
+    }
+    if (context.Cancelled()) return false;
+    if (hit_.recurring != 0 && recurrence_) {
+      ExceptionScanner scanner(context, searchText, recurrence_.bytes, recurrence_.length);
+      if (DetectExceptionMatch(scanner)) {
+        hit_.recordId = recordId_;
+        hit_.matchFlags |= MatchException;
+      }
+    }
+    return hit_.matchFlags != 0;
+  }
+
+ private:
+  void Found(DWORD flag) {
+    hit_.recordId = recordId_;
+    hit_.matchFlags = flag;
+  }
+
+  CEOID recordId_;
+  RecordHit& hit_;
+  HeldBlob categories_;
+  HeldBlob notes_;
+  HeldBlob recurrence_;
+};
+
 // MatchRecord, also telling a record that could not be read (which leaves the
-// position where it was) from one that does not match.
+// position where it was) from one that does not match, and keeping the digest
+// of a match when digests are given.
 bool MatchCurrentRecord(const RecordSearchContext& context, HANDLE database, WideStringView searchText,
-                        RecordHit& hit, bool& unreadable) {
+                        RecordHit& hit, bool& unreadable, RecordDigests* digests = nullptr) {
   unreadable = false;
   const SearchSwitches switches = CurrentSearchSwitches();
-  HeldBlobs held;  // freed on every path out of here
-  CEOID recordId = 0;
-  {
-    CurrentRecord record = ReadCurrentRecord(database);
-    if (!record) {
-      unreadable = true;
-      return false;
-    }
-    recordId = record.id;
-    hit.matchFlags = 0;
-    if (!WalkValues(context, record, switches, searchText, hit, held)) return false;
-  }  // the record buffer goes here; the held copies stay for the tests below
-  if (context.Cancelled()) return false;
-
-  // Categories and notes count only when no text property matched, and notes only
-  // when the categories did not: a hit records the first of text, categories, notes.
-  if (hit.matchFlags == 0 && switches.fields && held.categories) {
-    WideString joined;
-    if (context.categories &&
-        context.categories->JoinNames(held.categories.bytes.get(), held.categories.length, joined) &&
-        TextContains(joined, searchText)) {
-      hit.recordId = recordId;
-      hit.matchFlags = MatchCategories;
-    }
-    held.categories.Drop();
+  const CurrentRecord record = ReadCurrentRecord(database);  // the walk's blobs point into it
+  if (!record) {
+    unreadable = true;
+    return false;
+  }
+  RecordWalk walk(record.id, hit);
+  for (const CEPROPVAL& value : record.Values()) {
     if (context.Cancelled()) return false;
+    const ValueRole role = RoleOfValue(value, switches);
+    const bool found = IsTextRole(role) && TextContains(WideView(value.val.lpwstr), searchText);
+    if (!walk.Meet(role, found, value.val.blob.lpb, value.val.blob.dwCount, value.val.iVal)) break;
   }
-  if (hit.matchFlags == 0 && switches.notes && held.notes &&
-      MatchInkText(held.notes.bytes.get(), held.notes.length, searchText)) {
-    hit.recordId = recordId;
-    hit.matchFlags = MatchNotes;
-  }
-  held.categories.Drop();
-  held.notes.Drop();
-  if (context.Cancelled()) return false;
-
-  // A matching subject or location still lets the changed occurrences be searched.
-  if (hit.recurring != 0 && held.recurrence && DetectExceptionMatch(context, held.recurrence, searchText)) {
-    hit.recordId = recordId;
-    hit.matchFlags |= MatchException;
-  }
-  return hit.matchFlags != 0;
+  if (!walk.Finish(context, switches, searchText)) return false;
+  if (digests) hit.digest = digests->Add(record.Values());
+  return true;
 }
 
 }  // namespace
@@ -195,7 +206,7 @@ bool MatchRecord(const RecordSearchContext& context, HANDLE database, WideString
 }
 
 bool ScanDatabase(const RecordSearchContext& context, HANDLE database, CEOID databaseId, WideStringView searchText,
-                  RecordHitList& hits) {
+                  RecordHitList& hits, RecordDigests* digests) {
   if (IsMissingDatabase(database)) return false;
   const WORD records = RecordCount(databaseId);
   if (records == 0) return false;
@@ -206,7 +217,7 @@ bool ScanDatabase(const RecordSearchContext& context, HANDLE database, CEOID dat
     if (context.Cancelled()) return false;
     RecordHit hit;
     bool unreadable = false;
-    if (MatchCurrentRecord(context, database, searchText, hit, unreadable)) hits.push_back(hit);
+    if (MatchCurrentRecord(context, database, searchText, hit, unreadable, digests)) hits.push_back(hit);
     // A record that cannot be read is stepped over, so the ones after it are searched.
     if (unreadable) CeSeekDatabase(database, CEDB_SEEK_CURRENT, 1, &index);
   }
@@ -219,5 +230,29 @@ bool RetestRecord(const RecordSearchContext& context, HANDLE database, CEOID dat
   RecordHit hit;
   if (!MatchRecord(context, database, searchText, hit)) return false;
   if (retested) *retested = hit;
+  return true;
+}
+
+bool RetestDigest(const RecordSearchContext& context, const RecordDigests& digests, const RecordHit& hit,
+                  WideStringView searchText, const DigestSearch& search, RecordHit& retested) {
+  RecordHit found;
+  RecordWalk walk(hit.recordId, found);
+  RecordDigests::Reader reader = digests.Read(hit.digest);
+  const std::size_t firstInBlock = search.FirstInBlock(reader);
+  if (reader.NarrowTextsOnly() && firstInBlock != DigestSearch::kTestEachText) {
+    // The block settles every text of such a digest, and a walk over texts
+    // alone learns only whether one of them matches.
+    if (firstInBlock != DigestSearch::kNotInBlock) walk.Meet(ValueRole::StopText, true, nullptr, 0, 0);
+  } else {
+    DigestValue value;
+    while (reader.Next(value)) {
+      if (context.Cancelled()) return false;
+      const bool textFound = IsTextRole(value.role) && search.FoundIn(value.text, firstInBlock);
+      if (!walk.Meet(value.role, textFound, value.blob, value.blobLength, value.recurring)) break;
+    }
+  }
+  if (!walk.Finish(context, digests.options().switches, searchText)) return false;
+  found.digest = hit.digest;
+  retested = found;
   return true;
 }

@@ -13,6 +13,7 @@
 
 #include "find/records/category_table.h"
 #include "find/records/record_hit.h"
+#include "find/records/text_match.h"
 #include "platform/object_store.h"
 #include "platform/wide_string.h"
 
@@ -34,6 +35,25 @@ enum class TextPropertyRule {
 };
 TextPropertyRule RuleForTextProperty(CEPROPID id);
 
+// What the matcher does with one value of a record (see RoleOfValue).
+enum class ValueRole : BYTE {
+  Ignored,     // not looked at
+  Text,        // a searched text whose match lets the walk go on (subject, location)
+  StopText,    // a searched text whose match ends the walk
+  Categories,  // the category bits, tested by their names when no text matched
+  Notes,       // a notes blob, tested when neither texts nor categories matched
+  Recurrence,  // the recurrence blob, whose changed occurrences a series is searched in
+  Recurring,   // the Recurring value
+};
+
+inline bool IsTextRole(ValueRole role) { return role == ValueRole::Text || role == ValueRole::StopText; }
+
+// What the matcher looks at in one value under the given search switches.
+ValueRole RoleOfValue(const CEPROPVAL& value, SearchSwitches switches);
+
+class RecordDigests;
+class DigestSearch;
+
 // Reads the current record (moving past it in an auto-advance database) and
 // tests it. True when it matches; then hit.recordId and hit.matchFlags are set.
 // hit.recurring receives the record's Recurring value when the walk meets it;
@@ -42,12 +62,19 @@ bool MatchRecord(const RecordSearchContext& context, HANDLE database, WideString
 
 // Tests every record of the database, in store order, appending one hit per match.
 // True when the list holds any hit afterwards; false at once when stopped (the
-// hits collected so far stay in the list).
+// hits collected so far stay in the list). With digests given, each hit's
+// record is kept there too and the hit's digest field tells where.
 bool ScanDatabase(const RecordSearchContext& context, HANDLE database, CEOID databaseId, WideStringView searchText,
-                  RecordHitList& hits);
+                  RecordHitList& hits, RecordDigests* digests = nullptr);
 
 // True when the record still matches (a longer) search text; then retested, when
 // given, receives the hit as the longer text finds it (its match flags may differ
 // from those of the shorter text).
 bool RetestRecord(const RecordSearchContext& context, HANDLE database, CEOID databaseId, CEOID recordId,
                   WideStringView searchText, RecordHit* retested = nullptr);
+
+// RetestRecord on the record's digest instead of the record: the same answer
+// while the digests stand for their database (RecordDigests::StandsFor). search
+// is searchText made ready for the digests' match case.
+bool RetestDigest(const RecordSearchContext& context, const RecordDigests& digests, const RecordHit& hit,
+                  WideStringView searchText, const DigestSearch& search, RecordHit& retested);

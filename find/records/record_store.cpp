@@ -32,10 +32,27 @@ DatabaseHandle OpenDatabaseByName(LPCWSTR name, CEPROPID sortProperty, bool auto
   return database;
 }
 
-WORD RecordCount(CEOID databaseId) {
+namespace {
+
+bool ReadDatabaseInfo(CEOID databaseId, CEDBASEINFO& database) {
   CEOIDINFO info{};
-  if (!CeOidGetInfo(databaseId, &info) || info.wObjType != OBJTYPE_DATABASE) return 0;
-  return info.infDatabase.wNumRecords;
+  if (!CeOidGetInfo(databaseId, &info) || info.wObjType != OBJTYPE_DATABASE) return false;
+  database = info.infDatabase;
+  return true;
+}
+
+}  // namespace
+
+WORD RecordCount(CEOID databaseId) {
+  CEDBASEINFO database{};
+  return ReadDatabaseInfo(databaseId, database) ? database.wNumRecords : 0;
+}
+
+bool ReadDatabaseStamp(CEOID databaseId, DatabaseStamp& stamp) {
+  CEDBASEINFO database{};
+  if (!ReadDatabaseInfo(databaseId, database) || (database.dwFlags & CEDB_VALIDMODTIME) == 0) return false;
+  stamp = {database.wNumRecords, database.ftLastModified};
+  return true;
 }
 
 bool SeekRecord(HANDLE database, CEOID recordId) {

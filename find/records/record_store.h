@@ -69,6 +69,21 @@ DatabaseHandle OpenDatabaseByName(LPCWSTR name, CEPROPID sortProperty, bool auto
 // information cannot be read.
 WORD RecordCount(CEOID databaseId);
 
+// What tells one state of a database from another: its record count and the
+// time of its last change, which the store moves on with every write. Equal
+// stamps read at two times mean that nothing was written in between.
+struct DatabaseStamp {
+  WORD records = 0;
+  FILETIME lastModified{};
+
+  bool operator==(const DatabaseStamp& other) const {
+    return records == other.records && lastModified.dwLowDateTime == other.lastModified.dwLowDateTime &&
+           lastModified.dwHighDateTime == other.lastModified.dwHighDateTime;
+  }
+};
+// False when the database's information cannot be read.
+bool ReadDatabaseStamp(CEOID databaseId, DatabaseStamp& stamp);
+
 // Positions on a record by object id (first on the beginning, then by id). True
 // only when the store lands on that very record.
 bool SeekRecord(HANDLE database, CEOID recordId);

@@ -37,13 +37,13 @@ std::vector<MatcherCall> MemoryStoreMatcher::Calls() const {
   return calls_;
 }
 
-void MemoryStoreMatcher::ScanFresh(SearchLevel& level) {
+void MemoryStoreMatcher::ScanFresh(SearchLevel& level, bool /*forFind*/) {
   Record({MatcherCall::Op::ScanFresh, level.text});
   level.scanned = true;
   ScanItems(level);
 }
 
-void MemoryStoreMatcher::Scan(SearchLevel& level) {
+void MemoryStoreMatcher::Scan(SearchLevel& level, bool /*forFind*/) {
   Record({MatcherCall::Op::Scan, level.text});
   ScanItems(level);
 }

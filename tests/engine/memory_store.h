@@ -32,8 +32,8 @@ class MemoryStoreMatcher final : public MatcherOps {
  public:
   explicit MemoryStoreMatcher(std::vector<WideString> items = {}) : items_(std::move(items)) {}
 
-  void ScanFresh(SearchLevel& level) override;
-  void Scan(SearchLevel& level) override;
+  void ScanFresh(SearchLevel& level, bool forFind) override;
+  void Scan(SearchLevel& level, bool forFind) override;
   bool Recheck(const WideString& text, RecordHit& hit) override;
 
   std::vector<MatcherCall> Calls() const;

@@ -10,9 +10,14 @@
 #include "test_store.h"
 #include "event_log.h"
 #include "find/engine/engine_messages.h"
+#include "find/engine/level_cache.h"
+#include "find/engine/record_worker.h"
+#include "find/engine/worker_loop.h"
 #include "find/engine/search_cancelled.h"
 #include "find/engine/search_coordinator.h"
 #include "find/records/property_ids.h"
+#include "find/records/record_digests.h"
+#include "find/records/record_store.h"
 #include "find/settings/find_options.h"
 #include "temp_device.h"
 
@@ -238,6 +243,93 @@ TEST_F(RecordWorkerTest, AFullContactsDatabaseListsEveryHitOnceInStoreOrder) {
   for (const EngineEvent& result : Results(FinalEvents())) arrived.push_back(result.record);
   EXPECT_EQ(arrived.size(), expected.size());
   EXPECT_TRUE(arrived == expected) << "the hits differ from the lake contacts in store order";
+}
+
+
+// The record matcher of one worker, driven request by request as the worker
+// loop drives it: a prepare keeps the digests of its scan's hits and the next
+// keystrokes re-test on them, unless the database or the options changed.
+class RecordMatcherOpsTest : public ::testing::Test {
+ protected:
+  RecordMatcherOpsTest() {
+    SetSearchCancelled(false);
+    context_.slot = &slot_;
+    contact_ = contacts_.Add(
+        Values().Text(PropertyId::FileAs, u"Andersson, Margit").Text(PropertyId::FirstName, u"Margit"));
+    contacts_.Add(Values().Text(PropertyId::FileAs, u"Berg, Mats"));
+    database_ = OpenDatabaseByName(u"Contacts Database", 0, true, &databaseId_);
+    ops_ = std::make_unique<RecordMatcherOps>(context_, database_.get(), databaseId_);
+  }
+
+  // One request of the worker: its own view of the store.
+  void Request(const char16_t* text, bool find = false) {
+    WorkerRequestView view(database_.get());
+    UpdateLevels(cache_, *ops_, text, find);
+  }
+  std::vector<CEOID> LastHits() const {
+    std::vector<CEOID> ids;
+    for (const RecordHit& hit : cache_.back().hits) ids.push_back(hit.recordId);
+    return ids;
+  }
+  // Another program renames the contact: the record count stays.
+  void RenameFromAnotherThread(const char16_t* name) {
+    std::thread([&] {
+      CEOID id = contacts_.id();
+      HANDLE writer = CeOpenDatabase(&id, nullptr, 0, 0, nullptr);
+      Values renamed;
+      renamed.Text(PropertyId::FileAs, name).Text(PropertyId::FirstName, name);
+      EXPECT_EQ(CeWriteRecordProps(writer, contact_, 2, renamed.Get().data()), contact_);
+      CloseHandle(writer);
+    }).join();
+  }
+
+  quorix::testing::TempDevice device_;
+  records_test::ScopedSearchOptions options_{SearchTypeFieldsOnly, 0};
+  TestDatabase contacts_{u"Contacts Database"};
+  CEOID contact_ = 0;
+  WorkerSlot slot_;
+  WorkerContext context_;
+  CEOID databaseId_ = 0;
+  DatabaseHandle database_;
+  std::unique_ptr<RecordMatcherOps> ops_;
+  LevelCache cache_;
+};
+
+TEST_F(RecordMatcherOpsTest, TypingKeepsDigestsThatTheNextKeystrokesShare) {
+  Request(u"ma");
+  ASSERT_TRUE(cache_.back().digests);
+  EXPECT_EQ(cache_.back().hits.size(), 2u);
+  Request(u"mar");
+  Request(u"marg");
+  EXPECT_EQ(cache_.back().digests, cache_.front().digests);
+  EXPECT_EQ(LastHits(), std::vector<CEOID>{contact_});
+  // A find from an empty cache posts its level and drops it: it keeps none.
+  cache_.clear();
+  Request(u"margit", true);
+  EXPECT_FALSE(cache_.back().digests);
+  EXPECT_EQ(LastHits(), std::vector<CEOID>{contact_});
+}
+
+TEST_F(RecordMatcherOpsTest, AChangeBetweenKeystrokesIsSeenByTheNextOne) {
+  Request(u"ma");
+  RenameFromAnotherThread(u"Mary");
+  Request(u"marg");
+  EXPECT_TRUE(LastHits().empty());
+  // The level no longer stands on the scan's digests, nor do the ones after it.
+  EXPECT_FALSE(cache_.back().digests);
+  RenameFromAnotherThread(u"Margit");
+  Request(u"margi");
+  EXPECT_TRUE(LastHits().empty());  // narrowed from an empty level, as before
+}
+
+TEST_F(RecordMatcherOpsTest, DigestsMadeWithoutMatchCaseAreNotUsedWithIt) {
+  Request(u"ma");
+  // The level cache of the worker loop drops its levels when the options
+  // change; the matcher on its own does not count on that.
+  GlobalFindOptions().searchCase = 1;
+  Request(u"maR");
+  EXPECT_TRUE(LastHits().empty());
+  EXPECT_FALSE(cache_.back().digests);
 }
 
 }  // namespace

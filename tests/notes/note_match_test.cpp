@@ -159,8 +159,8 @@ TEST_F(NoteMatch, ANoteThatCouldNotBeOpenedMatchesOnlyByItsTitle) {
   ScopedSearchOptions options(SearchTypeFieldsOnly, 0);
   const NoteFileList notes = {u"\\My Documents\\Missing.pwi"};
   NotesMatcherOps ops(notes);
-  SearchLevel level{u"miss", false, {}};
-  ops.ScanFresh(level);
+  SearchLevel level{u"miss", false, {}, {}};
+  ops.ScanFresh(level, false);
   EXPECT_TRUE(level.scanned);
   ASSERT_EQ(level.hits.size(), 1u);
   ASSERT_NE(level.hits[0].noteFile, nullptr);
@@ -208,10 +208,10 @@ TEST_F(NoteMatch, ContentMatchesAreFoundBehindManyOpenTitleHits) {
     WriteNote(path, TypedNote(path.find(u"Note") != WideString::npos ? u"the cart is full" : u"nothing"));
   }
   NotesMatcherOps ops(notes);
-  SearchLevel level{u"cart", false, {}};
+  SearchLevel level{u"cart", false, {}, {}};
   {
     ScopedDescriptorRoom room(140);
-    ops.ScanFresh(level);
+    ops.ScanFresh(level, false);
   }
   EXPECT_EQ(level.hits.size(), notes.size());
   std::size_t open = 0;
@@ -231,10 +231,10 @@ TEST_F(NoteMatch, AHitWhoseOpenFailedIsReadOnceDescriptorsAreFree) {
   ScopedSearchOptions options(SearchTypeFieldsOnly, 0);
   const NoteFileList notes = {u"\\My Documents\\Memo.pwi"};
   NotesMatcherOps ops(notes);
-  SearchLevel level{u"mem", false, {}};
+  SearchLevel level{u"mem", false, {}, {}};
   {
     ScopedDescriptorRoom room(0);
-    ops.ScanFresh(level);
+    ops.ScanFresh(level, false);
   }
   ASSERT_EQ(level.hits.size(), 1u);
   EXPECT_FALSE(level.hits[0].noteFile->IsOpen()) << "the open had no descriptor";

@@ -186,7 +186,7 @@ TEST_F(NotesWorker, WithoutPersonalFolderTheWorkerFindsNothingAndStillAnswers) {
 TEST_F(NotesWorker, ThePosterStopsBeforeTheNextHitOnceStopped) {
   const WideString first = u"\\My Documents\\First.pwi";
   const WideString second = u"\\My Documents\\Second.pwi";
-  SearchLevel level{u"d", true, {}};
+  SearchLevel level{u"d", true, {}, {}};
   for (const WideString* path : {static_cast<const WideString*>(nullptr), &first, &second}) {
     RecordHit hit;
     hit.notePath = path;

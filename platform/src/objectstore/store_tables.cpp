@@ -196,7 +196,11 @@ void StoreTables::DeleteRecord(CEOID database, CEOID record, std::int64_t size) 
 }
 
 void StoreTables::Touch(CEOID database, std::int64_t recordDelta, std::int64_t byteDelta) {
-  db_.Prepare("UPDATE databases SET records = records + ?2, bytes = bytes + ?3, modified = ?4 WHERE oid = ?1")
+  // Every write moves the time of last change on, even when the clock stands
+  // still or went back: readers take an unchanged time for an unchanged database.
+  db_.Prepare(
+         "UPDATE databases SET records = records + ?2, bytes = bytes + ?3, modified = MAX(?4, modified + 1) "
+         "WHERE oid = ?1")
       .Bind(1, static_cast<std::int64_t>(database))
       .Bind(2, recordDelta)
       .Bind(3, byteDelta)

@@ -1,0 +1,275 @@
+// Keeping and reading back the digests of a scan's hits, and the text test on them.
+#include "find/records/record_digests.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "find/settings/find_options.h"
+#include "platform/case_map.h"
+
+namespace {
+
+constexpr BYTE kNarrowText = 0x80;  // joins the role byte of a text kept one byte per unit
+constexpr BYTE kRoleMask = 0x7F;
+constexpr BYTE kTextEnd = 0;  // follows each text in the block; no text holds a unit 0
+constexpr BYTE kNarrowTextsOnly = 1;
+constexpr std::size_t kHeaderBytes = 4;
+
+// Appends count bytes at the end of out.
+BYTE* Grow(std::vector<BYTE>& out, std::size_t count) {
+  const std::size_t at = out.size();
+  out.resize(at + count);
+  return out.data() + at;
+}
+
+template <typename T>
+void AppendValue(std::vector<BYTE>& out, T value) {
+  std::memcpy(Grow(out, sizeof value), &value, sizeof value);
+}
+
+template <typename T>
+T TakeValue(const BYTE*& at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  at += sizeof value;
+  return value;
+}
+
+// Sixteen bytes compared at once (the compiler's vector extension, so that it
+// builds for any target).
+using ByteLanes = BYTE __attribute__((vector_size(16)));
+using WordLanes = std::uint64_t __attribute__((vector_size(16)));
+
+ByteLanes LoadLanes(const BYTE* at) {
+  ByteLanes lanes;
+  std::memcpy(&lanes, at, sizeof lanes);
+  return lanes;
+}
+
+bool AnyLane(ByteLanes lanes) {
+  WordLanes words;
+  std::memcpy(&words, &lanes, sizeof words);
+  return (words[0] | words[1]) != 0;
+}
+
+bool MatchesAt(const BYTE* at, const std::string& needle) {
+  std::size_t matched = 0;  // search texts are a few units long: no call for the rest
+  while (matched < needle.size() && at[matched] == static_cast<BYTE>(needle[matched])) ++matched;
+  return matched == needle.size();
+}
+
+// Where needle (not empty) first occurs in the bytes, or null. The texts are
+// short and the search text's first two bytes rarely occur together, so sixteen
+// places are ruled out at a time before any is compared in full.
+const BYTE* FindBytes(const BYTE* bytes, std::size_t length, const std::string& needle) {
+  if (needle.size() > length) return nullptr;
+  const std::size_t places = length - needle.size() + 1;
+  const BYTE second = static_cast<BYTE>(needle[needle.size() > 1 ? 1 : 0]);
+  const ByteLanes firstLanes = ByteLanes{} + static_cast<BYTE>(needle[0]);
+  const ByteLanes secondLanes = ByteLanes{} + second;
+  const std::size_t shift = needle.size() > 1 ? 1 : 0;
+  std::size_t at = 0;
+  // Whole lanes only, so that no load reaches past the bytes.
+  for (; at + sizeof(ByteLanes) + shift <= length && at + sizeof(ByteLanes) <= places; at += sizeof(ByteLanes)) {
+    const ByteLanes candidates = (LoadLanes(bytes + at) == firstLanes) & (LoadLanes(bytes + at + shift) == secondLanes);
+    if (!AnyLane(candidates)) continue;
+    for (std::size_t lane = 0; lane < sizeof(ByteLanes); ++lane) {
+      if (candidates[lane] && MatchesAt(bytes + at + lane, needle)) return bytes + at + lane;
+    }
+  }
+  for (; at < places; ++at) {
+    if (MatchesAt(bytes + at, needle)) return bytes + at;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+DigestOptions CurrentDigestOptions() {
+  return {.switches = CurrentSearchSwitches(), .matchCase = GlobalFindOptions().searchCase != 0};
+}
+
+RecordDigests::RecordDigests(const DatabaseStamp& stamp, const DigestOptions& options, std::size_t budget)
+    : stamp_(stamp), options_(options), budget_(budget) {}
+
+// A digest is laid out as:
+//   WORD    length of the block (even)
+//   BYTE    kNarrowTextsOnly when every value kept is a narrow text, else 0
+//   BYTE    0
+//   block   each narrow text's units, then a 0, in the record's order; padded to even
+//   values  per value: its role byte, then
+//             a text: WORD length; a wide text's units follow, from an even offset
+//                     (a narrow text's are in the block)
+//             a blob: DWORD length, the bytes
+//             Recurring: SHORT
+//   0       the end
+// The narrow texts sit together so that one search over the block settles
+// most of them at once (DigestSearch::FirstInBlock).
+bool RecordDigests::AppendText(ValueRole role, WideStringView text) {
+  if (text.size() > 0xFFFF) return false;
+  const bool matchCase = options_.matchCase;
+  const auto seen = [matchCase](WCHAR unit) { return matchCase ? unit : CharLowerUnit(unit); };
+  const bool narrow = std::all_of(text.begin(), text.end(), [&](WCHAR unit) { return seen(unit) <= 0xFF; });
+  pendingValues_.push_back(static_cast<BYTE>(static_cast<BYTE>(role) | (narrow ? kNarrowText : 0)));
+  AppendValue(pendingValues_, static_cast<WORD>(text.size()));
+  if (narrow) {
+    BYTE* units = Grow(pendingBlock_, text.size() + 1);
+    for (WCHAR unit : text) *units++ = static_cast<BYTE>(seen(unit));
+    *units = kTextEnd;
+    return true;
+  }
+  if (pendingValues_.size() % 2 != 0) pendingValues_.push_back(0);
+  auto* units = Grow(pendingValues_, text.size() * sizeof(WCHAR));
+  for (WCHAR unit : text) {
+    const WCHAR folded = seen(unit);
+    std::memcpy(units, &folded, sizeof folded);
+    units += sizeof folded;
+  }
+  return true;
+}
+
+std::uint32_t RecordDigests::Add(std::span<const CEPROPVAL> values) {
+  pendingBlock_.clear();
+  pendingValues_.clear();
+  bool narrowTextsOnly = true;
+  for (const CEPROPVAL& value : values) {
+    const ValueRole role = RoleOfValue(value, options_.switches);
+    switch (role) {
+      case ValueRole::Ignored:
+        continue;
+      case ValueRole::Text:
+      case ValueRole::StopText:
+        if (!AppendText(role, WideView(value.val.lpwstr))) return kNone;
+        if ((pendingValues_[pendingValues_.size() - 1 - sizeof(WORD)] & kNarrowText) == 0) narrowTextsOnly = false;
+        break;
+      case ValueRole::Categories:
+      case ValueRole::Notes:
+      case ValueRole::Recurrence: {
+        narrowTextsOnly = false;
+        const DWORD length = value.val.blob.dwCount;
+        if (length > kMaxDigestBytes) return kNone;
+        pendingValues_.push_back(static_cast<BYTE>(role));
+        AppendValue(pendingValues_, length);
+        std::memcpy(Grow(pendingValues_, length), value.val.blob.lpb, length);
+        break;
+      }
+      case ValueRole::Recurring:
+        narrowTextsOnly = false;
+        pendingValues_.push_back(static_cast<BYTE>(role));
+        AppendValue(pendingValues_, value.val.iVal);
+        break;
+    }
+    if (pendingBlock_.size() + pendingValues_.size() > kMaxDigestBytes) return kNone;
+  }
+  pendingValues_.push_back(static_cast<BYTE>(ValueRole::Ignored));  // the end
+  if (pendingBlock_.size() % 2 != 0) pendingBlock_.push_back(kTextEnd);
+  const std::size_t size = kHeaderBytes + pendingBlock_.size() + pendingValues_.size();
+  if (size > kMaxDigestBytes) return kNone;
+
+  // Digests start at even offsets in chunks that are aligned, so that the two-byte
+  // units of a text, at an even offset in the digest, are aligned too.
+  usedInLastChunk_ += usedInLastChunk_ % 2;
+  if (usedInLastChunk_ + size > kChunkBytes) {
+    if ((chunks_.size() + 1) * kChunkBytes > budget_) return kNone;
+    chunks_.push_back(std::make_unique_for_overwrite<BYTE[]>(kChunkBytes));
+    usedInLastChunk_ = 0;
+  }
+  const std::size_t at = (chunks_.size() - 1) * kChunkBytes + usedInLastChunk_;
+  if (at >= kNone) return kNone;
+  BYTE* out = chunks_.back().get() + usedInLastChunk_;
+  const auto blockLength = static_cast<WORD>(pendingBlock_.size());
+  std::memcpy(out, &blockLength, sizeof blockLength);
+  out[2] = narrowTextsOnly ? kNarrowTextsOnly : 0;
+  out[3] = 0;
+  std::memcpy(out + kHeaderBytes, pendingBlock_.data(), pendingBlock_.size());
+  std::memcpy(out + kHeaderBytes + pendingBlock_.size(), pendingValues_.data(), pendingValues_.size());
+  usedInLastChunk_ += size;
+  return static_cast<std::uint32_t>(at);
+}
+
+RecordDigests::Reader RecordDigests::Read(std::uint32_t at) const {
+  return Reader(chunks_[at / kChunkBytes].get() + at % kChunkBytes);
+}
+
+RecordDigests::Reader::Reader(const BYTE* at) {
+  const BYTE* header = at;
+  const auto blockLength = TakeValue<WORD>(header);
+  narrowTextsOnly_ = (*header & kNarrowTextsOnly) != 0;
+  at += kHeaderBytes;
+  block_ = at;
+  blockLength_ = blockLength;
+  nextNarrow_ = at;
+  at_ = at + blockLength;
+}
+
+bool RecordDigests::Reader::Next(DigestValue& value) {
+  const BYTE tag = *at_++;
+  value.role = static_cast<ValueRole>(tag & kRoleMask);
+  switch (value.role) {
+    case ValueRole::Ignored:
+      --at_;  // stays on the end
+      return false;
+    case ValueRole::Text:
+    case ValueRole::StopText:
+      value.text.narrow = (tag & kNarrowText) != 0;
+      value.text.length = TakeValue<WORD>(at_);
+      if (value.text.narrow) {
+        value.text.units = nextNarrow_;
+        value.text.blockOffset = static_cast<DWORD>(nextNarrow_ - block_);
+        nextNarrow_ += value.text.length + 1;
+        return true;
+      }
+      if (reinterpret_cast<std::uintptr_t>(at_) % 2 != 0) ++at_;  // the padding
+      value.text.units = at_;
+      at_ += value.text.length * sizeof(WCHAR);
+      return true;
+    case ValueRole::Categories:
+    case ValueRole::Notes:
+    case ValueRole::Recurrence:
+      value.blobLength = TakeValue<DWORD>(at_);
+      value.blob = at_;
+      at_ += value.blobLength;
+      return true;
+    case ValueRole::Recurring:
+      value.recurring = TakeValue<SHORT>(at_);
+      return true;
+  }
+  return false;
+}
+
+DigestSearch::DigestSearch(WideStringView searchText, bool matchCase) : wide_(searchText), matchCase_(matchCase) {
+  hasNarrow_ = std::all_of(wide_.begin(), wide_.end(), [](WCHAR unit) { return unit <= 0xFF; });
+  if (hasNarrow_) {
+    narrow_.reserve(wide_.size());
+    for (WCHAR unit : wide_) narrow_.push_back(static_cast<char>(unit));
+  }
+}
+
+std::size_t DigestSearch::FirstInBlock(const RecordDigests::Reader& reader) const {
+  // An empty search text is left to the test of each text. No narrow text holds
+  // a unit above 0xFF or a 0, so such a search text is in none of them.
+  if (wide_.empty()) return kTestEachText;
+  if (!hasNarrow_ || narrow_.find('\0') != std::string::npos) return kNotInBlock;
+  const BYTE* found = FindBytes(reader.Block(), reader.BlockLength(), narrow_);
+  return found ? static_cast<std::size_t>(found - reader.Block()) : kNotInBlock;
+}
+
+bool DigestSearch::FoundIn(const DigestText& text, std::size_t firstInBlock) const {
+  if (text.narrow && firstInBlock != kTestEachText) {
+    // The search text does not cross the 0 after each text: the first place it
+    // is found lies inside one text, no text before it holds it, and only the
+    // texts after it need a search of their own.
+    if (firstInBlock == kNotInBlock || text.blockOffset + text.length <= firstInBlock) return false;
+    if (text.blockOffset <= firstInBlock) return true;
+  }
+  // As TextContains: without match case an empty text never matches; with it,
+  // the plain substring test decides.
+  if (text.length == 0) return matchCase_ && wide_.empty();
+  if (wide_.empty()) return true;
+  if (text.narrow) {
+    if (!hasNarrow_) return false;  // a unit of the search text is in no narrow text
+    return FindBytes(text.units, text.length, narrow_) != nullptr;
+  }
+  const WideStringView units(reinterpret_cast<const WCHAR*>(text.units), text.length);
+  return units.find(wide_) != WideStringView::npos;
+}
