@@ -181,7 +181,8 @@ std::uint32_t RecordDigests::Add(std::span<const CEPROPVAL> values) {
   std::memcpy(out, &blockLength, sizeof blockLength);
   out[2] = narrowTextsOnly ? kNarrowTextsOnly : 0;
   out[3] = 0;
-  std::memcpy(out + kHeaderBytes, pendingBlock_.data(), pendingBlock_.size());
+  // A record without narrow texts has an empty block (and no buffer to copy from).
+  if (!pendingBlock_.empty()) std::memcpy(out + kHeaderBytes, pendingBlock_.data(), pendingBlock_.size());
   std::memcpy(out + kHeaderBytes + pendingBlock_.size(), pendingValues_.data(), pendingValues_.size());
   usedInLastChunk_ += size;
   return static_cast<std::uint32_t>(at);
