@@ -211,7 +211,9 @@ class Coordinator {
       PostNextRequest(index);
     else
       ResetIfQueued(index);
-    if (IsSearchCancelled()) PostCompleteIfAllIdle();
+    // Only a stop is completed here: a shutdown that began since the answer
+    // came in tells the dialog of no completion.
+    if (SearchCancelled.load(std::memory_order_relaxed) == SearchStopped) PostCompleteIfAllIdle();
   }
 
   void OnFound(int index) {
