@@ -9,7 +9,7 @@ bool IsPrefixOf(const WideString& levelText, const WideString& text) { return te
 
 // A level that a find needs but nobody has scanned yet.
 void ScanForFindIfNeeded(SearchLevel& level, MatcherOps& ops, bool final) {
-  if (!level.scanned && final) ops.ScanFresh(level, final);
+  if (!level.scanned && final) ops.ScanFresh(level, true);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ void RecordMatcherOps::BeginRecheck(const SearchLevel& previous, SearchLevel& ad
   if (!ReadDatabaseStamp(databaseId_, now) || !previous.digests->StandsFor(now, options)) return;
   added.digests = previous.digests;
   retestDigests_ = previous.digests;
-  retestSearch_ = std::make_unique<DigestSearch>(added.text, options.matchCase);
+  retestSearch_.emplace(added.text, options.matchCase);
 }
 
 bool RecordMatcherOps::Recheck(const WideString& text, RecordHit& hit) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "find/engine/level_cache.h"
 #include "find/engine/worker_context.h"
@@ -39,7 +40,7 @@ class RecordMatcherOps final : public MatcherOps {
   bool categoriesLoaded_ = false;
   // The digests of the re-test under way, when they stand for the database.
   std::shared_ptr<const RecordDigests> retestDigests_;
-  std::unique_ptr<DigestSearch> retestSearch_;
+  std::optional<DigestSearch> retestSearch_;
 };
 
 // Thread procedure; the argument is the worker's WorkerContext.

@@ -239,7 +239,9 @@ bool RecordDigests::Reader::Next(DigestValue& value) {
 }
 
 DigestSearch::DigestSearch(WideStringView searchText, bool matchCase) : wide_(searchText), matchCase_(matchCase) {
-  hasNarrow_ = std::all_of(wide_.begin(), wide_.end(), [](WCHAR unit) { return unit <= 0xFF; });
+  // No narrow text holds a unit above 0xFF or a 0: a search text with one is in
+  // none of them.
+  hasNarrow_ = std::all_of(wide_.begin(), wide_.end(), [](WCHAR unit) { return unit != 0 && unit <= 0xFF; });
   if (hasNarrow_) {
     narrow_.reserve(wide_.size());
     for (WCHAR unit : wide_) narrow_.push_back(static_cast<char>(unit));
@@ -247,10 +249,9 @@ DigestSearch::DigestSearch(WideStringView searchText, bool matchCase) : wide_(se
 }
 
 std::size_t DigestSearch::FirstInBlock(const RecordDigests::Reader& reader) const {
-  // An empty search text is left to the test of each text. No narrow text holds
-  // a unit above 0xFF or a 0, so such a search text is in none of them.
+  // An empty search text is left to the test of each text.
   if (wide_.empty()) return kTestEachText;
-  if (!hasNarrow_ || narrow_.find('\0') != std::string::npos) return kNotInBlock;
+  if (!hasNarrow_) return kNotInBlock;
   const BYTE* found = FindBytes(reader.Block(), reader.BlockLength(), narrow_);
   return found ? static_cast<std::size_t>(found - reader.Block()) : kNotInBlock;
 }
@@ -267,10 +268,8 @@ bool DigestSearch::FoundIn(const DigestText& text, std::size_t firstInBlock) con
   // the plain substring test decides.
   if (text.length == 0) return matchCase_ && wide_.empty();
   if (wide_.empty()) return true;
-  if (text.narrow) {
-    if (!hasNarrow_) return false;  // a unit of the search text is in no narrow text
-    return FindBytes(text.units, text.length, narrow_) != nullptr;
-  }
+  // Past the shortcut, the search text was found in the block: it has a narrow form.
+  if (text.narrow) return FindBytes(text.units, text.length, narrow_) != nullptr;
   const WideStringView units(reinterpret_cast<const WCHAR*>(text.units), text.length);
   return units.find(wide_) != WideStringView::npos;
 }

@@ -138,6 +138,6 @@ class DigestSearch {
  private:
   WideString wide_;
   std::string narrow_;
-  bool hasNarrow_ = false;  // every unit of the text fits in one byte
+  bool hasNarrow_ = false;  // every unit of the text fits in one byte and is not 0
   bool matchCase_ = false;
 };
