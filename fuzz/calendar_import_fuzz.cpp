@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz_device.h"
-#include "import_parse.h"
+#include "import/import_parse.h"
 
 using namespace quorix::device_tool;
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "find/records/property_ids.h"
-#include "calendar_import.h"
-#include "import_parse.h"
+#include "import/calendar_import.h"
+#include "import/import_parse.h"
 #include "temp_device.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "device_access.h"
 #include "device_json.h"
-#include "import_command.h"
+#include "import/import_command.h"
 #include "note_files.h"
 #include "platform/device_folder.h"
 #include "platform/device_paths.h"
