@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -84,6 +85,15 @@ SourceWalk WalkSource(const SyncSource& source) {
   return walk;
 }
 
+// A file written within the last moments may be written again within the
+// clock's granularity, with the same size and time: its time is not kept, so
+// that the next sync compares its content instead.
+constexpr std::int64_t RacyNanoseconds = 2'000'000'000;
+
+std::int64_t NowNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 // Deletes a note file and the folders above it that it leaves empty, up to the source's folder.
 void DeleteNoteFile(const std::string& path) {
   WideString file = Utf8ToWide(path);
@@ -111,10 +121,9 @@ class SyncRun {
         totals_.stopped = true;
         return true;
       }
-      const auto before = known.find(file.path);
-      const FileStamp* old = before == known.end() ? nullptr : &before->second;
-      if (old) known.erase(before->first);  // what stays in known is gone from the folders
-      File(source, file, old);
+      // What stays in known is gone from the folders.
+      const auto before = known.extract(file.path);
+      File(source, file, before ? &before.mapped() : nullptr);
     }
     if (!walk.complete) return false;
     for (const auto& [path, stamp] : known) {
@@ -187,6 +196,7 @@ class SyncRun {
       return;
     }
     stamp.hash = ContentHash(bytes);
+    if (stamp.modified > started_ - RacyNanoseconds) stamp.modified = 0;
     if (old && old->hash == stamp.hash) {
       state_.Restamp(source.name, file.path, stamp);
       ++totals_.filesUnchanged;
@@ -252,6 +262,7 @@ class SyncRun {
   std::optional<ImportWriter> writer_;
   std::vector<std::string> noteNotices_;
   SyncTotals totals_;
+  const std::int64_t started_ = NowNanoseconds();
 };
 
 }  // namespace

@@ -1,10 +1,10 @@
-// The watch loop (see sync_watch.h): inotify and a signalfd under one poll.
+// The watch loop (see sync_watch.h): inotify and a signal pipe under one poll.
 #include "sync_watch.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,37 +34,48 @@ constexpr auto MissingCheck = std::chrono::seconds(1);
 constexpr std::uint32_t WatchedEvents = IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                         IN_MOVE_SELF | IN_ATTRIB | IN_MODIFY | IN_ONLYDIR;
 
-// SIGINT and SIGTERM blocked in this process and readable from a descriptor,
-// so a signal ends the poll and never cuts a write short.
+// SIGINT and SIGTERM turned into a byte on a pipe, whichever thread of the
+// process receives them, so a signal ends the poll and never cuts a write short.
+int signalPipeWriteEnd = -1;
+
+extern "C" void NoteEndSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(signalPipeWriteEnd, &byte, 1);
+  errno = saved;
+}
+
 class EndSignals {
  public:
   EndSignals() {
-    sigemptyset(&set_);
-    sigaddset(&set_, SIGINT);
-    sigaddset(&set_, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set_, &previous_);
-    fd_ = signalfd(-1, &set_, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (fd_ < 0) {
-      pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-      throw ToolError(std::string("cannot wait for signals: ") + std::strerror(errno));
-    }
+    if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) throw ToolError(std::string("cannot wait for signals: ") + std::strerror(errno));
+    signalPipeWriteEnd = fds_[1];
+    struct sigaction action {};
+    action.sa_handler = NoteEndSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &previousInt_);
+    sigaction(SIGTERM, &action, &previousTerm_);
   }
   ~EndSignals() {
-    ::close(fd_);
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    sigaction(SIGINT, &previousInt_, nullptr);
+    sigaction(SIGTERM, &previousTerm_, nullptr);
+    signalPipeWriteEnd = -1;
+    ::close(fds_[0]);
+    ::close(fds_[1]);
   }
   EndSignals(const EndSignals&) = delete;
   EndSignals& operator=(const EndSignals&) = delete;
 
-  int fd() const { return fd_; }
+  int fd() const { return fds_[0]; }
   bool Arrived() const {
-    pollfd entry{fd_, POLLIN, 0};
+    pollfd entry{fds_[0], POLLIN, 0};
     return ::poll(&entry, 1, 0) > 0;
   }
 
  private:
-  sigset_t set_{}, previous_{};
-  int fd_ = -1;
+  int fds_[2] = {-1, -1};
+  struct sigaction previousInt_ {}, previousTerm_ {};
 };
 
 class Inotify {
