@@ -2,14 +2,16 @@
 """Writes import test data of any size: a vdir (one .ics file per calendar
 object, as sync tools keep them) and one address book .vcf.
 
-    bench/make_import_data.py OUT_DIR [--events N] [--contacts N] [--seed S]
+    bench/make_import_data.py OUT_DIR [--events N] [--contacts N] [--seed S] [--contact-files]
 
 OUT_DIR/calendar/ receives N .ics files: single timed events in several zones,
 all-day events, floating times, weekly series with a deleted occurrence, one
 occurrence moved to another time and one with a subject of its own ("Offsite
 <word> planning"), a few rules the device cannot hold, and tasks.
 OUT_DIR/contacts.vcf receives N contacts, a third each as vCard 2.1 (with
-quoted-printable UTF-8 names), 3.0 and 4.0, with several telephone types.
+quoted-printable UTF-8 names), 3.0 and 4.0, with several telephone types;
+with --contact-files each contact is a file of its own in OUT_DIR/contacts/
+instead (an address book kept as a vdir).
 The same seed gives the same files."""
 import argparse
 import os
@@ -120,6 +122,7 @@ def main():
     parser.add_argument("--events", type=int, default=300)
     parser.add_argument("--contacts", type=int, default=300)
     parser.add_argument("--seed", type=int, default=17)
+    parser.add_argument("--contact-files", action="store_true")
     args = parser.parse_args()
     rnd = random.Random(args.seed)
     folder = os.path.join(args.out, "calendar")
@@ -127,6 +130,12 @@ def main():
     for n in range(args.events):
         with open(os.path.join(folder, f"event-{n:05d}.ics"), "w", encoding="utf-8", newline="") as out:
             out.write(make_event(n, rnd))
+    if args.contact_files:
+        os.makedirs(os.path.join(args.out, "contacts"), exist_ok=True)
+        for n in range(args.contacts):
+            with open(os.path.join(args.out, "contacts", f"contact-{n:05d}.vcf"), "w", encoding="utf-8", newline="") as out:
+                out.write(make_contact(n, rnd))
+        return
     with open(os.path.join(args.out, "contacts.vcf"), "w", encoding="utf-8", newline="") as out:
         for n in range(args.contacts):
             out.write(make_contact(n, rnd))
