@@ -295,15 +295,17 @@ TEST_F(SyncTest, EachChangeInTheFoldersFollowsAtTheNextSync) {
 
 TEST_F(SyncTest, NotesInOtherEncodingsAreReadAndReported) {
   ASSERT_EQ(Device({"sources", "add", notes_.string(), "--as", "Texts"}).status, 0);
-  Write(notes_ / "latin.txt", "Gr\xFC\xDF" "e an M\xFCller\n");                        // Latin-1
+  Write(notes_ / "latin.txt", "Gr\xFC\xDF" "e an M\xFCller \x80" "5\n");                 // Windows-1252
   Write(notes_ / "wide.txt", std::string("\xFF\xFE" "K\0a\0f\0f\0e\0e\0", 14));         // UTF-16 with a mark
+  Write(notes_ / "wide-be.txt", std::string("\xFE\xFF" "\0T\0e\0e", 8));                // big-endian
   Write(notes_ / "binary.txt", std::string("\x01\x02\0\0\x03", 5));
   const ToolRun run = Device({"sync"});
   EXPECT_EQ(run.status, 1) << "one file could not be synced";
-  EXPECT_NE(run.out.find("latin.txt: not UTF-8; read as Latin-1"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("latin.txt: not UTF-8; read as Windows-1252"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("binary.txt: not a text file"), std::string::npos) << run.out;
-  EXPECT_EQ(Descriptions("Müller"), std::vector<std::string>{"latin"});
+  EXPECT_EQ(Descriptions("Müller €5"), std::vector<std::string>{"latin"});
   EXPECT_EQ(Descriptions("Kaffee"), std::vector<std::string>{"wide"});
+  EXPECT_EQ(Descriptions("Tee"), std::vector<std::string>{"wide-be"});
 }
 
 TEST_F(SyncTest, RemovingASourceTakesItsItemsAndNotesAway) {

@@ -25,15 +25,24 @@ WideString NotePath(const std::string& sourceName, const std::filesystem::path& 
 
 std::optional<NoteBytes> NoteFromText(std::span<const BYTE> bytes) {
   NoteBytes note;
-  const bool marked = bytes.size() >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF));
-  if (marked) {
+  // UTF-16 with a byte-order mark is what the notes search reads: kept as it is, little-endian.
+  if (bytes.size() >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
+    note.bytes.assign(bytes.begin(), bytes.end());
+    if (bytes[0] == 0xFE) {
+      for (std::size_t at = 0; at + 1 < note.bytes.size(); at += 2) std::swap(note.bytes[at], note.bytes[at + 1]);
+    }
     note.notice = "read as UTF-16 (byte-order mark)";
-  } else if (!g_utf8_validate(reinterpret_cast<const char*>(bytes.data()), static_cast<gssize>(bytes.size()), nullptr)) {
-    note.notice = "not UTF-8; read as Latin-1";
+    return note;
   }
-  std::string text;
-  if (!DecodeImportText(bytes, text)) return std::nullopt;
-  note.bytes = EncodeNoteText(text, "utf16");
+  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) bytes = bytes.subspan(3);
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+    note.bytes = EncodeNoteText(std::string(text), "utf16");
+  } else {
+    note.bytes = EncodeNoteText(Windows1252ToUtf8(text), "utf16");
+    note.notice = "not UTF-8; read as Windows-1252";
+  }
   return note;
 }
 

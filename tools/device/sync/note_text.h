@@ -26,7 +26,9 @@ struct NoteBytes {
   std::string notice;       // set when the text was not UTF-8 and how it was read
 };
 
-// Nothing for bytes that hold no text (a NUL byte in 8-bit text).
+// UTF-8 (with or without a byte-order mark), UTF-16 with a byte-order mark, or
+// else Windows-1252 (Latin-1's superset), which the notice then names. Nothing
+// for bytes that hold no text (a NUL byte in 8-bit text).
 std::optional<NoteBytes> NoteFromText(std::span<const BYTE> bytes);
 
 }  // namespace quorix::device_tool

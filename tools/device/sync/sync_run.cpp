@@ -188,6 +188,12 @@ class SyncRun {
       ++totals_.filesUnchanged;
       return;
     }
+    if (file.kind == FileKind::Import) {
+      if (const std::string tooLarge = ImportSizeError(static_cast<std::uintmax_t>(file.size)); !tooLarge.empty()) {
+        Failed(file.path, tooLarge);
+        return;
+      }
+    }
     std::vector<BYTE> bytes;
     try {
       bytes = ReadHostFile(file.path);
