@@ -36,7 +36,7 @@ TEST(ParseImportTest, DamagedInputGivesReasonsNotItems) {
       {"event without a start", Calendar + "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:x\r\nEND:VEVENT\r\n" + End, false, 1},
       {"task without a subject", Calendar + "BEGIN:VTODO\r\nUID:t\r\nEND:VTODO\r\n" + End, false, 1},
       {"card never closed", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ada\r\n", false, 1},
-      {"card without a name", "BEGIN:VCARD\r\nVERSION:3.0\r\nTEL:1\r\nEND:VCARD\r\n", false, 1},
+      {"card without a name, organisation, e-mail or telephone", "BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE:n\r\nEND:VCARD\r\n", false, 1},
       {"neither", "hello\r\n", true, 0},
   };
   for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 #include "calendar_zone.h"
 #include "find/records/property_ids.h"
 #include "import_keys.h"
+#include "import_parse.h"
 #include "note_files.h"
 #include "tools/blobs/civil_date.h"
 #include "tools/blobs/recurrence_blob.h"
@@ -242,7 +243,6 @@ class CalendarReader {
   }
 
   void ReadEventGroup(const std::string& key, const std::vector<icalcomponent*>& components) {
-    out_.calendarKeys.push_back(key);
     std::optional<Event> master;
     std::vector<Event> overrides;
     for (icalcomponent* component : components) {
@@ -261,14 +261,25 @@ class CalendarReader {
       }
     }
     if (!master) {
-      // Changed occurrences without their series: each stands alone.
+      // Changed occurrences without their series (an invitation's update of
+      // one occurrence): each stands alone and replaces only what an earlier
+      // import stored under its own key, never the series of its UID.
       for (const Event& changed : overrides) {
-        if (!changed.cancelled) {
-          out_.items.push_back(SingleAppointment(changed, changed.start, key + "#" + OccurrenceText(changed.recurrenceId.time)));
+        const std::string occurrence = OccurrenceText(changed.recurrenceId.time);
+        if (changed.cancelled) {
+          Notice(changed.Name(), "a cancelled occurrence (RECURRENCE-ID " + occurrence +
+                                     ") without its series in the file: a series stored before keeps it");
+          continue;
         }
+        out_.calendarKeys.push_back(key + "#" + occurrence);
+        out_.items.push_back(SingleAppointment(changed, changed.start, out_.calendarKeys.back()));
+        Notice(changed.Name(), "a changed occurrence (RECURRENCE-ID " + occurrence +
+                                   ") without its series in the file: stored as an appointment of its own; a series "
+                                   "stored before keeps its occurrence of that day");
       }
       return;
     }
+    out_.calendarKeys.push_back(key);
     if (master->cancelled) {
       Skip(master->Name(), "the event is cancelled");
       return;
@@ -483,8 +494,7 @@ class CalendarReader {
 
 ParsedFile ParseCalendar(std::string_view text) {
   ParsedFile out;
-  const std::string copy(text);  // libical reads a NUL-terminated text
-  ComponentPtr root(icalparser_parse_string(copy.c_str()));
+  ComponentPtr root(ParseICalendarTree(text));
   if (!root) {
     out.fileError = "no iCalendar data could be read (no BEGIN:VCALENDAR ... END:VCALENDAR)";
     return out;

@@ -38,26 +38,85 @@ struct Failure {
   std::string reason;
 };
 
+// Why a path that is neither a regular file nor a folder is not read.
+std::string WhyNotRead(const fs::path& path) {
+  std::error_code error;
+  if (fs::symlink_status(path, error).type() == fs::file_type::not_found || error) return "no such file or folder";
+  switch (fs::status(path, error).type()) {
+    case fs::file_type::not_found: return "a link to nothing (" + fs::read_symlink(path, error).string() + "): not read";
+    case fs::file_type::fifo: return "a named pipe, not a file: not read";
+    case fs::file_type::socket: return "a socket, not a file: not read";
+    case fs::file_type::block:
+    case fs::file_type::character: return "a device, not a file: not read";
+    default: return "not a regular file: not read";
+  }
+}
+
+// The import files in a folder and the folders below it. What cannot be read,
+// and what carries an import file's ending but is no file, gets a report line.
+// Links to folders are not followed (a link may lead back up the tree).
+void CollectFolder(const fs::path& top, std::vector<std::string>& files, std::vector<Failure>& failures) {
+  std::vector<std::string> found;
+  std::vector<fs::path> folders{top};
+  while (!folders.empty()) {
+    const fs::path folder = std::move(folders.back());
+    folders.pop_back();
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      const fs::path& path = it->path();
+      std::error_code typeError;
+      const bool link = it->is_symlink(typeError);
+      if (it->is_directory(typeError)) {
+        if (link) {
+          failures.push_back({path.string(), "a link to a folder: not followed"});
+        } else {
+          folders.push_back(path);
+        }
+      } else if (IsImportFile(path)) {
+        if (it->is_regular_file(typeError)) {
+          found.push_back(path.string());
+        } else {
+          failures.push_back({path.string(), WhyNotRead(path)});
+        }
+      }
+    }
+    if (error) failures.push_back({folder.string(), "cannot read the folder: " + error.message()});
+  }
+  std::sort(found.begin(), found.end());
+  files.insert(files.end(), found.begin(), found.end());
+}
+
 std::vector<std::string> CollectFiles(const std::vector<std::string>& paths, std::vector<Failure>& failures) {
   std::vector<std::string> files;
   for (const std::string& path : paths) {
     std::error_code error;
     if (fs::is_directory(path, error)) {
-      std::vector<std::string> found;
-      for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, error), end;
-           !error && it != end; it.increment(error)) {
-        if (it->is_regular_file(error) && IsImportFile(it->path())) found.push_back(it->path().string());
-      }
-      if (error) failures.push_back({path, "cannot read the folder: " + error.message()});
-      std::sort(found.begin(), found.end());
-      files.insert(files.end(), found.begin(), found.end());
+      CollectFolder(path, files, failures);
     } else if (fs::is_regular_file(path, error)) {
       files.push_back(path);
     } else {
-      failures.push_back({path, "no such file or folder"});
+      failures.push_back({path, WhyNotRead(path)});
     }
   }
   return files;
+}
+
+// The file's bytes; false, with the reason among the failures, when it is too
+// large or cannot be read.
+bool ReadImportFile(const std::string& path, std::vector<BYTE>& bytes, std::vector<Failure>& failures) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(path, error);
+  if (const std::string tooLarge = error ? "" : ImportSizeError(size); !tooLarge.empty()) {
+    failures.push_back({path, tooLarge});
+    return false;
+  }
+  try {
+    bytes = ReadHostFile(path);
+  } catch (const ToolError& error) {
+    failures.push_back({path, error.what()});
+    return false;
+  }
+  return true;
 }
 
 const char* KindWord(PimKind kind) {
@@ -101,12 +160,7 @@ void ImportFiles(const std::vector<std::string>& paths, std::ostream& out) {
   std::vector<FileEntry> entries;
   for (const std::string& path : CollectFiles(paths, failures)) {
     std::vector<BYTE> bytes;
-    try {
-      bytes = ReadHostFile(path);
-    } catch (const ToolError& error) {
-      failures.push_back({path, error.what()});
-      continue;
-    }
+    if (!ReadImportFile(path, bytes, failures)) continue;
     ParsedFile parsed = ParseImportData(bytes);
     if (!parsed.fileError.empty()) {
       failures.push_back({path, parsed.fileError});

@@ -19,8 +19,18 @@ WideString Folded(WideStringView name) {
   return folded;
 }
 
-bool IsKeyOf(const std::string& stored, const std::string& key) {
-  return stored == key || (stored.size() > key.size() && stored.compare(0, key.size(), key) == 0 && stored[key.size()] == '#');
+// The keys of a calendar object's items are its own key and, for occurrences
+// stored one by one, the key followed by '#' and the occurrence; in a sorted
+// container the latter are one run that starts at the lower bound of key + '#'.
+std::string OccurrencePrefix(const std::string& key) { return key + '#'; }
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+
+bool WroteAnyOf(const std::set<std::string>& written, const std::string& key) {
+  if (written.count(key)) return true;
+  const std::string prefix = OccurrencePrefix(key);
+  const auto first = written.lower_bound(prefix);
+  return first != written.end() && StartsWith(*first, prefix);
 }
 
 }  // namespace
@@ -82,7 +92,7 @@ std::vector<int> ImportWriter::CategoryNumbers(const std::vector<std::string>& n
 FileOutcome ImportWriter::WriteFile(const ParsedFile& parsed, const std::function<void(int done)>& progress) {
   FileOutcome outcome;
   // What this file changes in memory is taken back with its transaction.
-  const auto savedIndexes = indexes_;
+  changes_.clear();
   const auto savedCategories = categoryNumbers_;
   const int savedNext = nextCategory_;
   try {
@@ -93,7 +103,7 @@ FileOutcome ImportWriter::WriteFile(const ParsedFile& parsed, const std::functio
     OpenedDatabase categories(DatabaseName(PimKind::Categories));
     std::map<PimKind, std::unique_ptr<OpenedDatabase>> databases;
     std::map<PimKind, bool> full;
-    std::map<std::string, bool> written;
+    std::set<std::string> written;
     int done = 0;
     for (const ImportedItem& item : parsed.items) {
       if (progress) progress(++done);
@@ -141,13 +151,20 @@ FileOutcome ImportWriter::WriteFile(const ParsedFile& parsed, const std::functio
       Stored now{record, {}};
       for (const CEPROPVAL& value : properties.values()) now.ids.push_back(value.propid);
       ++(stored != index.end() ? outcome.updated : outcome.added)[item.kind];
-      index[item.uid] = std::move(now);
-      written[item.uid] = true;
+      SetKey(index, item.uid, std::move(now));
+      written.insert(item.uid);
     }
     RemoveStale(parsed, written, outcome);
     if (!batch.Commit()) ThrowPlatformError("committing the items", GetLastError());
   } catch (...) {
-    indexes_ = savedIndexes;
+    for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
+      if (change->before) {
+        (*change->index)[change->key] = std::move(*change->before);
+      } else {
+        change->index->erase(change->key);
+      }
+    }
+    changes_.clear();
     categoryNumbers_ = savedCategories;
     nextCategory_ = savedNext;
     throw;
@@ -155,22 +172,37 @@ FileOutcome ImportWriter::WriteFile(const ParsedFile& parsed, const std::functio
   return outcome;
 }
 
-void ImportWriter::RemoveStale(const ParsedFile& parsed, const std::map<std::string, bool>& written, FileOutcome& outcome) {
+void ImportWriter::SetKey(KeyIndex& index, const std::string& key, Stored stored) {
+  auto [at, added] = index.try_emplace(key, stored);
+  changes_.push_back({&index, key, added ? std::nullopt : std::optional<Stored>(std::move(at->second))});
+  if (!added) at->second = std::move(stored);
+}
+
+void ImportWriter::EraseKey(KeyIndex& index, KeyIndex::iterator at) {
+  changes_.push_back({&index, at->first, std::move(at->second)});
+  index.erase(at);
+}
+
+// Each lookup is by key, so a file of many calendar objects is checked in
+// time linear in their number.
+void ImportWriter::RemoveStale(const ParsedFile& parsed, const std::set<std::string>& written, FileOutcome& outcome) {
   if (parsed.calendarKeys.empty()) return;
   KeyIndex& index = IndexOf(PimKind::Appointments);
   OpenedDatabase db(DatabaseName(PimKind::Appointments));
+  const auto removeUnwritten = [&](KeyIndex::iterator at) {
+    if (written.count(at->first)) return std::next(at);
+    db.Delete(at->second.record);
+    ++outcome.removed;
+    const auto next = std::next(at);
+    EraseKey(index, at);
+    return next;
+  };
   for (const std::string& key : parsed.calendarKeys) {
     // A calendar object that gave nothing this time (unreadable now) keeps what it had.
-    if (std::none_of(written.begin(), written.end(), [&](const auto& entry) { return IsKeyOf(entry.first, key); })) continue;
-    for (auto at = index.lower_bound(key); at != index.end() && at->first.compare(0, key.size(), key) == 0;) {
-      if (IsKeyOf(at->first, key) && !written.count(at->first)) {
-        db.Delete(at->second.record);
-        ++outcome.removed;
-        at = index.erase(at);
-      } else {
-        ++at;
-      }
-    }
+    if (!WroteAnyOf(written, key)) continue;
+    if (const auto own = index.find(key); own != index.end()) removeUnwritten(own);
+    const std::string prefix = OccurrencePrefix(key);
+    for (auto at = index.lower_bound(prefix); at != index.end() && StartsWith(at->first, prefix);) at = removeUnwritten(at);
   }
 }
 

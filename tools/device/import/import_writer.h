@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,11 +42,22 @@ class ImportWriter {
   };
   using KeyIndex = std::map<std::string, Stored>;
 
+  // What one file changed in the key indexes, newest last, so that a file whose
+  // transaction fails takes back just its own changes.
+  struct IndexChange {
+    KeyIndex* index;
+    std::string key;
+    std::optional<Stored> before;
+  };
+
   KeyIndex& IndexOf(PimKind kind);
   std::vector<int> CategoryNumbers(const std::vector<std::string>& names, OpenedDatabase& categories);
-  void RemoveStale(const ParsedFile& parsed, const std::map<std::string, bool>& written, FileOutcome& outcome);
+  void SetKey(KeyIndex& index, const std::string& key, Stored stored);
+  void EraseKey(KeyIndex& index, KeyIndex::iterator at);
+  void RemoveStale(const ParsedFile& parsed, const std::set<std::string>& written, FileOutcome& outcome);
 
   std::map<PimKind, KeyIndex> indexes_;
+  std::vector<IndexChange> changes_;
   std::map<WideString, int> categoryNumbers_;  // by name in upper case
   int nextCategory_ = 0;
 };
