@@ -2,9 +2,10 @@
 """Writes import test data of any size: a vdir (one .ics file per calendar
 object, as sync tools keep them) and one address book .vcf.
 
-    bench/make_import_data.py OUT_DIR [--events N] [--contacts N] [--seed S] [--contact-files]
+    bench/make_import_data.py OUT_DIR [--events N] [--contacts N] [--seed S] [--one-file] [--contact-files]
 
-OUT_DIR/calendar/ receives N .ics files: single timed events in several zones,
+OUT_DIR/calendar/ receives N .ics files (with --one-file, OUT_DIR/calendar.ics
+receives them all in one calendar, as calendar programs export them): single timed events in several zones,
 all-day events, floating times, weekly series with a deleted occurrence, one
 occurrence moved to another time and one with a subject of its own ("Offsite
 <word> planning"), a few rules the device cannot hold, and tasks.
@@ -69,23 +70,23 @@ def make_event(n, rnd):
         body += event(uid, f"DTSTART;TZID={zone}:{stamp(2024, 4, 8, hour)}", f"Offsite {word} planning {n}",
                       [f"RECURRENCE-ID;TZID={zone}:{stamp(2024, 4, 8, hour)}",
                        f"DTEND;TZID={zone}:{stamp(2024, 4, 8, hour + 1)}", "LOCATION:Lakeside hall"])
-        return calendar(body)
+        return body
     if kind == 2:
-        return calendar(event(uid, f"DTSTART;VALUE=DATE:{stamp(year, month, day)}", f"{word.title()} day {n}",
-                              [f"DTEND;VALUE=DATE:{stamp(year, month, day + 1)}", "CATEGORIES:Holiday"]))
+        return event(uid, f"DTSTART;VALUE=DATE:{stamp(year, month, day)}", f"{word.title()} day {n}",
+                     [f"DTEND;VALUE=DATE:{stamp(year, month, day + 1)}", "CATEGORIES:Holiday"])
     if kind == 3:
-        return calendar(event(uid, f"DTSTART:{stamp(year, month, day, hour)}", f"Floating {word} {n}",
-                              ["DURATION:PT30M", f"DESCRIPTION:Notes about the {word}"]))
+        return event(uid, f"DTSTART:{stamp(year, month, day, hour)}", f"Floating {word} {n}",
+                     ["DURATION:PT30M", f"DESCRIPTION:Notes about the {word}"])
     if kind == 4:
-        return calendar(event(uid, f"DTSTART:{stamp(year, month, day, hour)}", f"Daily {word} check {n}",
-                              ["DURATION:PT15M", "RRULE:FREQ=DAILY;BYHOUR=9,15;COUNT=6"]))
+        return event(uid, f"DTSTART:{stamp(year, month, day, hour)}", f"Daily {word} check {n}",
+                     ["DURATION:PT15M", "RRULE:FREQ=DAILY;BYHOUR=9,15;COUNT=6"])
     if kind == 5:
-        return calendar(["BEGIN:VTODO", f"UID:{uid}", f"SUMMARY:Prepare the {word} report {n}",
-                         f"DUE;VALUE=DATE:{stamp(year, month, day)}", f"PRIORITY:{rnd.randint(1, 9)}",
-                         "CATEGORIES:Work", "END:VTODO"])
+        return ["BEGIN:VTODO", f"UID:{uid}", f"SUMMARY:Prepare the {word} report {n}",
+                f"DUE;VALUE=DATE:{stamp(year, month, day)}", f"PRIORITY:{rnd.randint(1, 9)}",
+                "CATEGORIES:Work", "END:VTODO"]
     zone = rnd.choice(ZONES)
-    return calendar(event(uid, f"DTSTART;TZID={zone}:{stamp(year, month, day, hour)}", f"Meeting about {word} {n}",
-                          [f"DTEND;TZID={zone}:{stamp(year, month, day, hour + 1)}", f"LOCATION:Room {n % 40}"]))
+    return event(uid, f"DTSTART;TZID={zone}:{stamp(year, month, day, hour)}", f"Meeting about {word} {n}",
+                 [f"DTEND;TZID={zone}:{stamp(year, month, day, hour + 1)}", f"LOCATION:Room {n % 40}"])
 
 
 def qp(text):
@@ -122,14 +123,23 @@ def main():
     parser.add_argument("--events", type=int, default=300)
     parser.add_argument("--contacts", type=int, default=300)
     parser.add_argument("--seed", type=int, default=17)
-    parser.add_argument("--contact-files", action="store_true")
+    parser.add_argument("--one-file", action="store_true", help="all events in OUT_DIR/calendar.ics")
+    parser.add_argument("--contact-files", action="store_true", help="each contact in a file of its own in OUT_DIR/contacts/")
     args = parser.parse_args()
     rnd = random.Random(args.seed)
-    folder = os.path.join(args.out, "calendar")
-    os.makedirs(folder, exist_ok=True)
-    for n in range(args.events):
-        with open(os.path.join(folder, f"event-{n:05d}.ics"), "w", encoding="utf-8", newline="") as out:
-            out.write(make_event(n, rnd))
+    os.makedirs(args.out, exist_ok=True)
+    if args.one_file:
+        body = []
+        for n in range(args.events):
+            body += make_event(n, rnd)
+        with open(os.path.join(args.out, "calendar.ics"), "w", encoding="utf-8", newline="") as out:
+            out.write(calendar(body))
+    else:
+        folder = os.path.join(args.out, "calendar")
+        os.makedirs(folder, exist_ok=True)
+        for n in range(args.events):
+            with open(os.path.join(folder, f"event-{n:05d}.ics"), "w", encoding="utf-8", newline="") as out:
+                out.write(calendar(make_event(n, rnd)))
     if args.contact_files:
         os.makedirs(os.path.join(args.out, "contacts"), exist_ok=True)
         for n in range(args.contacts):
