@@ -134,8 +134,10 @@ const CalendarCase Table[] = {
      {"All-day Event\tLeap day party\t2024-02-29\t2024-02-29", "All-day Event\tLeap day party\t2028-02-29\t2028-02-29"},
      {"VEVENT 'Leap day party a day late': a changed occurrence (RECURRENCE-ID 20320229) later than the occurrences "
       "stored (the first 500 within 5 years): left out"}},
+    // Its second occurrence falls in the hour the clocks skip: the second reader
+    // (RuleDifferential) checks that it is stored at 03:30.
     {"15a-start-in-skipped-hour.ics", CentralEurope,
-     {"Appointment\tNight shift handover\t2025-03-30  03:30\t2025-03-30 03:30"},
+     {"Appointment\tNight shift handover\t2025-03-29  02:30\t2025-03-29 02:30"},
      {"1 new, 0 updated"}},
     {"15b-weekday-of-the-year.ics", CentralEurope,
      {"Appointment\tWinter concert\t2026-01-18  13:00\t2026-01-18 13:00",

@@ -213,7 +213,10 @@ std::vector<BYTE> ZoneBlob(const EventZone& zone) {
 // A moment on the wall clock of the series' zone, as a minute value. Dates and
 // floating times are wall clock times already.
 DWORD SeriesWall(const Moment& moment, const EventZone& series) {
-  if (moment.isDate() || (!icaltime_is_utc(moment.time) && !moment.zone)) return OwnWallMinutes(moment.time).value_or(0);
+  // A time written in the series' own zone is its wall time as written, also one
+  // that the clocks skip or show twice.
+  const bool ownClock = !icaltime_is_utc(moment.time) && moment.zone == series.zone;
+  if (moment.isDate() || ownClock) return OwnWallMinutes(moment.time).value_or(0);
   return WallMinutes(UtcSeconds(moment.time, moment.zone), series.zone);
 }
 
