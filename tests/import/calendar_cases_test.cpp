@@ -130,6 +130,21 @@ const CalendarCase Table[] = {
     {"13-minutely-never.ics", CentralEurope,
      {"Appointment\tThirtieth of February\t2024-01-01  11:00\t2024-01-01 11:00"},
      {"(from the first 500 occurrences within 208 days; later ones are left out)"}},
+    {"13b-change-past-expansion.ics", CentralEurope,
+     {"All-day Event\tLeap day party\t2024-02-29\t2024-02-29", "All-day Event\tLeap day party\t2028-02-29\t2028-02-29"},
+     {"VEVENT 'Leap day party a day late': a changed occurrence (RECURRENCE-ID 20320229) later than the occurrences "
+      "stored (the first 500 within 5 years): left out"}},
+    // Its second occurrence falls in the hour the clocks skip: the second reader
+    // (RuleDifferential) checks that it is stored at 03:30.
+    {"15a-start-in-skipped-hour.ics", CentralEurope,
+     {"Appointment\tNight shift handover\t2025-03-29  02:30\t2025-03-29 02:30"},
+     {"1 new, 0 updated"}},
+    {"15b-weekday-of-the-year.ics", CentralEurope,
+     {"Appointment\tWinter concert\t2026-01-18  13:00\t2026-01-18 13:00",
+      "Appointment\tSpring concert\t2025-03-16  13:00\t2025-03-16 13:00",
+      "Appointment\tSpring concert\t2026-01-18  13:00\t2026-01-18 13:00"},
+     {"VEVENT 'Spring concert': its repeat rule cannot be stored as the device's recurrence pattern (a weekday counted "
+      "within the whole year (a position in BYDAY or BYSETPOS without BYMONTH)): stored as 2 single appointments"}},
 };
 
 // A report line the import must also print, for the cases with more than one thing to say.

@@ -1,10 +1,12 @@
 // A second reader for every series the import stores as a device pattern: the
 // occurrences the device's pattern gives (its rule fields as written in the blob,
 // its deleted days, and the exception records the find tool's RecurrenceWalker
-// reads) must equal libical's own expansion of the same VEVENT on the series' wall
-// clock, minus EXDATEs, plus changed occurrences at their own times. Run over the
-// import fixtures and over a seeded set of generated rules; the seed and the rule
-// are printed on a difference.
+// reads), moved into the device's zone through the stored zone data as the find
+// tool moves them, must equal libical's own expansion of the same VEVENT with its
+// zone attached, in the device's zone, minus EXDATEs, plus changed occurrences at
+// their own times. All-day series compare their written days. Run over the import
+// fixtures and over a seeded set of generated rules; the seed and the rule are
+// printed on a difference.
 #include <gtest/gtest.h>
 
 #include <libical/ical.h>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "device_tool_fixture.h"
+#include "find/dates/fill_zone_shift.h"
 #include "find/dates/recurrence_walker.h"
 #include "find/records/property_ids.h"
 #include "import/calendar_import.h"
@@ -26,6 +29,7 @@
 #include "tools/blobs/civil_date.h"
 #include "tools/blobs/recurrence_blob.h"
 #include "tools/blobs/recurrence_series.h"
+#include "tools/blobs/time_zone_blob.h"
 
 namespace {
 
@@ -49,9 +53,15 @@ class ExceptionStarts : public RecurrenceWalker {
   std::vector<DWORD> starts;
 };
 
-// The device's occurrences of a pattern blob (wall minute values in the
-// appointment's zone), up to horizon.
-std::vector<DWORD> DeviceOccurrences(const std::vector<BYTE>& blob, DWORD horizon) {
+// The device's occurrences of a pattern blob, up to horizon: the starts of a timed
+// series moved from the appointment's zone (its zone data) into the device's, the
+// days of an all-day series as they are.
+std::vector<DWORD> DeviceOccurrences(const std::vector<BYTE>& blob, const std::vector<BYTE>& zone, bool allDay,
+                                     DWORD horizon) {
+  ZoneShift shift;
+  if (!allDay && !FillZoneShift(shift, zone.data(), static_cast<DWORD>(zone.size()))) return {};
+  const auto inDeviceZone = [&](DWORD minutes) { return allDay ? minutes : minutes + static_cast<DWORD>(ShiftAt(shift, minutes)); };
+  const DWORD reach = horizon + 2 * blobs::MinutesPerDay;  // zones differ by less than a day
   const WORD frequency = Word(blob, 4), type = Word(blob, 6);
   const DWORD period = Dword(blob, 14);
   const std::size_t specific = type == blobs::PatternTypeMonthNth ? 8 : type == blobs::PatternTypeDay ? 0 : 4;
@@ -90,17 +100,17 @@ std::vector<DWORD> DeviceOccurrences(const std::vector<BYTE>& blob, DWORD horizo
   if (!dates) return {};
   rule.from = dates->startDate;
   std::vector<DWORD> out;
-  for (DWORD day = dates->startDate; day + dates->startOffset <= horizon; day += blobs::MinutesPerDay) {
-    if (endType != blobs::EndTypeNever && day > dates->endDate) break;
-    if (blobs::IsSeriesDay(rule, day) && !std::binary_search(deleted.begin(), deleted.end(), day)) {
-      out.push_back(day + dates->startOffset);
-    }
-  }
+  std::vector<DWORD> exceptionDays;
   ExceptionStarts exceptions(blob.data(), static_cast<DWORD>(blob.size()));
   exceptions.Walk();
-  for (const DWORD start : exceptions.starts) {
-    if (start <= horizon) out.push_back(start);
+  for (DWORD day = dates->startDate; day + dates->startOffset <= reach; day += blobs::MinutesPerDay) {
+    if (endType != blobs::EndTypeNever && day > dates->endDate) break;
+    if (blobs::IsSeriesDay(rule, day) && !std::binary_search(deleted.begin(), deleted.end(), day)) {
+      out.push_back(inDeviceZone(day + dates->startOffset));
+    }
   }
+  for (const DWORD start : exceptions.starts) out.push_back(inDeviceZone(start));
+  std::erase_if(out, [&](DWORD at) { return at > horizon; });
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -110,26 +120,49 @@ DWORD Minutes(const icaltimetype& t) {
          static_cast<DWORD>(t.is_date ? 0 : t.hour * 60 + t.minute);
 }
 
-// A time of the file on the series' wall clock: its zone's (or, for a UTC or
-// floating time, the device's) wall clock; a date is its midnight.
-DWORD SeriesMinutes(icalproperty* property, icalcomponent* calendar, icaltimezone* seriesZone, bool allDay) {
-  icaltimetype t = icalvalue_isa(icalproperty_get_value(property)) == ICAL_DATETIMEPERIOD_VALUE
-                       ? icalvalue_get_datetimeperiod(icalproperty_get_value(property)).time
-                       : icalvalue_get_datetime(icalproperty_get_value(property));
-  if (t.is_date || allDay) {  // an all-day series' occurrences are named by their written date
+// A time in the device's zone as a minute value: a zoned time through its zone,
+// read as iCalendar reads it (a wall time the zone skips takes the offset before
+// the gap, one it shows twice the first of the two), a UTC time as it is, a
+// floating time as the device's wall clock; a date (or any time of an all-day
+// series, whose occurrences are named by their written day) is its midnight.
+DWORD DeviceMinutes(icaltimetype t, icaltimezone* zone, bool allDay) {
+  if (t.is_date || allDay) {
     t.is_date = 1;
     return Minutes(t);
   }
+  const std::int64_t utc = device_tool::UtcSeconds(t, icaltime_is_utc(t) ? nullptr : zone);
+  // From UTC into the device's zone by the device's own rules, as the find tool
+  // moves a time of a UTC appointment.
+  static const std::vector<BYTE> utcZone = blobs::WriteTimeZoneBlob(blobs::TimeZoneDescriptionFrom(TIME_ZONE_INFORMATION{}));
+  ZoneShift shift;
+  if (!FillZoneShift(shift, utcZone.data(), static_cast<DWORD>(utcZone.size()))) return 0;
+  const auto minutes = static_cast<DWORD>(device_tool::FileTimeOfSeconds(utc) / 600'000'000);
+  return minutes + static_cast<DWORD>(ShiftAt(shift, minutes));
+}
+
+// The same for a date or date-time property of the file.
+DWORD DeviceMinutes(icalproperty* property, icalcomponent* calendar, bool allDay) {
+  const icaltimetype t = icalvalue_isa(icalproperty_get_value(property)) == ICAL_DATETIMEPERIOD_VALUE
+                             ? icalvalue_get_datetimeperiod(icalproperty_get_value(property)).time
+                             : icalvalue_get_datetime(icalproperty_get_value(property));
   icaltimezone* zone = nullptr;
   if (icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
     zone = device_tool::FindZone(calendar, icalparameter_get_tzid(tzid));
   }
-  if (!zone && !icaltime_is_utc(t)) return Minutes(t);
-  return device_tool::WallMinutes(device_tool::UtcSeconds(t, zone), seriesZone);
+  return DeviceMinutes(t, zone, allDay);
 }
 
-// libical's expansion of the series with UID uid, minus EXDATEs, plus its changed
-// occurrences at their own times, up to Compared occurrences of the rule.
+// libical's expansion of the series with UID uid in the device's zone, minus
+// EXDATEs, plus its changed occurrences at their own times, up to Compared
+// occurrences of the rule. Two things libical 3.0's iterator does against
+// RFC 5545 are undone here:
+// - given a zone, it moves an occurrence that falls in a daylight-saving gap to
+//   the hour after it and then keeps that hour for following occurrences (a daily
+//   02:15 in Sydney comes back at 03:15 the day after the change, a three-monthly
+//   02:00 at 03:00 two years on); the series compared hold no times of day in their
+//   rule, so each occurrence takes DTSTART's time of day on the day libical gives;
+// - it leaves out a DTSTART that the rule itself does not give, where DTSTART is
+//   always the first occurrence and counts towards COUNT.
 std::vector<DWORD> LibicalOccurrences(icalcomponent* calendar, const std::string& uid, DWORD& horizon) {
   icalcomponent* master = nullptr;
   std::vector<icalcomponent*> changed;
@@ -146,39 +179,48 @@ std::vector<DWORD> LibicalOccurrences(icalcomponent* calendar, const std::string
   }
   icaltimetype start = icalproperty_get_dtstart(dtstart);
   start.zone = zone;  // the zone attached: libical compares a UTC UNTIL with the instants
-  const bool utc = icaltime_is_utc(icalvalue_get_datetime(icalproperty_get_value(dtstart)));
-  if (utc) start.zone = icaltimezone_get_utc_timezone();
-  icalrecur_iterator* it = icalrecur_iterator_new(icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY)
-                                                      ? icalproperty_get_rrule(icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY))
-                                                      : icalrecurrencetype{},
-                                                  start);
-  std::vector<DWORD> out;
-  for (icaltimetype t = icalrecur_iterator_next(it); it && !icaltime_is_null_time(t) && out.size() < Compared;
+  if (icaltime_is_utc(icalvalue_get_datetime(icalproperty_get_value(dtstart)))) start.zone = icaltimezone_get_utc_timezone();
+  const bool allDay = start.is_date;
+  icalproperty* rrule = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY);
+  const icalrecurrencetype recur = rrule ? icalproperty_get_rrule(rrule) : icalrecurrencetype{};
+  icalrecur_iterator* it = icalrecur_iterator_new(recur, start);
+  const auto sameDay = [](const icaltimetype& a, const icaltimetype& b) {
+    return a.year == b.year && a.month == b.month && a.day == b.day;
+  };
+  std::vector<icaltimetype> days;
+  for (icaltimetype t = icalrecur_iterator_next(it); it && !icaltime_is_null_time(t) && days.size() < Compared;
        t = icalrecur_iterator_next(it)) {
-    out.push_back(utc ? device_tool::WallMinutes(device_tool::UtcSeconds(t, nullptr), nullptr) : Minutes(t));
+    t.hour = start.hour;
+    t.minute = start.minute;
+    t.second = start.second;
+    // libical repeats a day that BYDAY names twice; a recurrence set holds it once.
+    if (days.empty() || !sameDay(days.back(), t)) days.push_back(t);
   }
   icalrecur_iterator_free(it);
-  // libical repeats a day that BYDAY names twice; a recurrence set holds it once.
-  out.erase(std::unique(out.begin(), out.end()), out.end());
+  if (days.empty() || !sameDay(days.front(), start)) {
+    days.insert(days.begin(), start);
+    if (recur.count > 0 && days.size() > static_cast<std::size_t>(recur.count)) days.resize(static_cast<std::size_t>(recur.count));
+  }
+  std::vector<DWORD> out;
+  for (const icaltimetype& t : days) out.push_back(DeviceMinutes(t, zone, allDay));
   horizon = out.empty() ? 0 : out.back();
-  const bool allDay = start.is_date;
-  const auto remove = [&](DWORD at) { out.erase(std::remove(out.begin(), out.end(), at), out.end()); };
+  const auto remove = [&](DWORD at) { std::erase(out, at); };
   for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY); p;
        p = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY)) {
-    remove(SeriesMinutes(p, calendar, zone, allDay));
+    remove(DeviceMinutes(p, calendar, allDay));
   }
   for (icalcomponent* c : changed) {
     icalproperty* id = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY);
-    const DWORD original = SeriesMinutes(id, calendar, zone, allDay);
+    const DWORD original = DeviceMinutes(id, calendar, allDay);
     if (icalproperty_get_first_parameter(id, ICAL_RANGE_PARAMETER)) {
       // A change to this and the later occurrences: those are stored apart from the pattern.
-      out.erase(std::remove_if(out.begin(), out.end(), [&](DWORD at) { return at >= original; }), out.end());
+      std::erase_if(out, [&](DWORD at) { return at >= original; });
       horizon = std::min(horizon, original - 1);
       continue;
     }
     remove(original);
     if (icalcomponent_get_status(c) == ICAL_STATUS_CANCELLED) continue;
-    const DWORD at = SeriesMinutes(icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY), calendar, zone, false);
+    const DWORD at = DeviceMinutes(icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY), calendar, false);
     if (at <= horizon) out.push_back(at);
   }
   std::sort(out.begin(), out.end());
@@ -195,9 +237,19 @@ int CompareSeries(const std::string& text, const std::string& what) {
     const auto blob = std::find_if(item.properties.begin(), item.properties.end(),
                                    [](const device_tool::ImportedProperty& p) { return p.id == PropertyId::Recurrence; });
     if (blob == item.properties.end()) continue;
+    const auto zone = std::find_if(item.properties.begin(), item.properties.end(), [](const device_tool::ImportedProperty& p) {
+      return p.id == PropertyId::AppointmentTimeZone;
+    });
+    const auto allDay = std::find_if(item.properties.begin(), item.properties.end(),
+                                     [](const device_tool::ImportedProperty& p) { return p.id == PropertyId::AllDayEvent; });
+    if (zone == item.properties.end() || allDay == item.properties.end()) {
+      ADD_FAILURE() << what << ": UID " << item.uid << " has a pattern without its zone or all-day state";
+      continue;
+    }
     DWORD horizon = 0;
     const std::vector<DWORD> expected = LibicalOccurrences(calendar, item.uid, horizon);
-    EXPECT_EQ(DeviceOccurrences(blob->bytes, horizon), expected) << what << ": UID " << item.uid;
+    EXPECT_EQ(DeviceOccurrences(blob->bytes, zone->bytes, allDay->number != 0, horizon), expected)
+        << what << ": UID " << item.uid;
     ++compared;
   }
   icalcomponent_free(calendar);

@@ -214,7 +214,10 @@ std::vector<BYTE> ZoneBlob(const EventZone& zone) {
 // A moment on the wall clock of the series' zone, as a minute value. Dates and
 // floating times are wall clock times already.
 DWORD SeriesWall(const Moment& moment, const EventZone& series) {
-  if (moment.isDate() || (!icaltime_is_utc(moment.time) && !moment.zone)) return OwnWallMinutes(moment.time).value_or(0);
+  // A time written in the series' own zone is its wall time as written, also one
+  // that the clocks skip or show twice.
+  const bool ownClock = !icaltime_is_utc(moment.time) && moment.zone == series.zone;
+  if (moment.isDate() || ownClock) return OwnWallMinutes(moment.time).value_or(0);
   return WallMinutes(UtcSeconds(moment.time, moment.zone), series.zone);
 }
 
@@ -534,6 +537,26 @@ class CalendarReader {
       changedDays.insert(day);
       exceptions.push_back(ExceptionOf(master, changed, *rule, day, zone));
     }
+    // Occurrences whose start the zone skips are moved past the gap, where
+    // iCalendar puts them; the pattern alone would place them a gap earlier.
+    if (!allDay) {
+      const std::optional<DaylightGap> gap = DaylightGapOf(zone.information, blobs::DateOfMinutes(rule->from).year);
+      const std::optional<std::vector<DWORD>> skipped = SkippedStarts(*rule, lastDay, gap);
+      if (!skipped) {
+        whyNot = "a start time that the clocks skip for daylight saving on some of its days";
+        return std::nullopt;
+      }
+      for (const DWORD day : *skipped) {
+        if (deleted.count(day) || changedDays.count(day)) continue;
+        blobs::ExceptionDescription moved;
+        moved.originalStart = day + rule->startOffset;
+        moved.start = moved.originalStart + gap->length;
+        moved.end = moved.start + (rule->endOffset - rule->startOffset);
+        exceptions.push_back(moved);
+      }
+      std::sort(exceptions.begin(), exceptions.end(),
+                [](const auto& a, const auto& b) { return a.originalStart < b.originalStart; });
+    }
     blobs::RecurrenceDescription description;
     if (!blobs::DescribeSeries(*rule, std::vector<DWORD>(deleted.begin(), deleted.end()), std::move(exceptions),
                                description, whyNot)) {
@@ -559,6 +582,30 @@ class CalendarReader {
     item.Blob(Id::AppointmentTimeZone, ZoneBlob(zone));
     AddNotes(item, master.description);
     return item;
+  }
+
+  // The days of a series whose start falls in the hour its zone's clocks skip
+  // for daylight saving, up to the series' last day; nothing when there are such
+  // days and the series has no end or more of them than a pattern should carry.
+  static std::optional<std::vector<DWORD>> SkippedStarts(const blobs::SeriesRule& rule, std::optional<DWORD> lastDay,
+                                                         const std::optional<DaylightGap>& gap) {
+    std::vector<DWORD> days;
+    if (!gap || rule.startOffset < gap->start || rule.startOffset >= gap->start + gap->length) return days;
+    const DWORD end = lastDay.value_or(blobs::NeverEndingEndDate);
+    for (DWORD month = gap->days.from; month <= end;) {
+      // The day of the change is one of the days of its month.
+      for (DWORD day = month; day < month + 31 * blobs::MinutesPerDay && day <= end; day += blobs::MinutesPerDay) {
+        if (!blobs::IsSeriesDay(gap->days, day)) continue;
+        if (day >= rule.from && blobs::IsSeriesDay(rule, day)) days.push_back(day);
+        break;
+      }
+      const blobs::CivilDate at = blobs::DateOfMinutes(month);
+      const std::optional<DWORD> next = blobs::MidnightMinutes({at.year + 1, at.month, 1});
+      if (!next) break;
+      month = *next;
+    }
+    if (!days.empty() && (!lastDay || days.size() > static_cast<std::size_t>(ExpansionLimit))) return std::nullopt;
+    return days;
   }
 
   // A changed occurrence: its own times, and each text or all-day state that
@@ -644,9 +691,19 @@ class CalendarReader {
       }
       ++made;
     }
-    // A change whose occurrence the rule does not give is said, not dropped in silence.
+    // A change whose occurrence the rule does not give, or lies past the bound of
+    // the expansion, is said, not dropped in silence.
+    DWORD reached = 0;
+    for (const Moment& occurrence : occurrences) reached = std::max(reached, OccurrenceAt(occurrence, master, zone));
     for (const auto& [at, changed] : changedAt) {
-      if (!done.count(at) && !excluded.count(at)) NotAnOccurrence(*changed);
+      if (done.count(at) || excluded.count(at)) continue;
+      if (walk.cut && at > reached) {
+        Notice(changed->Name(), "a changed occurrence (RECURRENCE-ID " + OccurrenceText(changed->recurrenceId.time) +
+                                    ") later than the occurrences stored (the first " + std::to_string(ExpansionLimit) +
+                                    " within " + walk.within + "): left out");
+      } else {
+        NotAnOccurrence(*changed);
+      }
     }
     if (made == 0) {
       Skip(master.Name(), "its repeat rule gives no occurrence (" + whyNot + ")");

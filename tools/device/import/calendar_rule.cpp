@@ -156,6 +156,16 @@ std::optional<blobs::SeriesRule> SeriesRuleOf(const icalrecurrencetype& recur, c
           whyNot = "weekdays without a position in a monthly or yearly rule";
           return std::nullopt;
         }
+        // A yearly rule without BYMONTH counts the weekday within the whole year
+        // (3SU is the year's third Sunday, in January): the device's pattern counts
+        // within one month, which is the same only for the first four in January
+        // and the last in December.
+        const bool countedInMonth = !yearly || !months.empty() || (position >= 1 && start.month == 1) ||
+                                    (position == -1 && start.month == 12);
+        if (!countedInMonth) {
+          whyNot = "a weekday counted within the whole year (a position in BYDAY or BYSETPOS without BYMONTH)";
+          return std::nullopt;
+        }
         rule.frequency = yearly ? SeriesFrequency::YearlyNth : SeriesFrequency::MonthlyNth;
         rule.dayMask = mask;
         rule.week = week;

@@ -123,6 +123,23 @@ TIME_ZONE_INFORMATION ZoneInformationOf(icaltimezone* zone, int year, std::int64
   return information;
 }
 
+std::optional<DaylightGap> DaylightGapOf(const TIME_ZONE_INFORMATION& zone, int firstYear) {
+  const SYSTEMTIME& date = zone.DaylightDate;
+  if (date.wMonth < 1 || date.wMonth > 12 || zone.DaylightBias >= 0) return std::nullopt;
+  const std::optional<DWORD> from = blobs::MidnightMinutes({firstYear, date.wMonth, 1});
+  if (!from) return std::nullopt;
+  DaylightGap gap;
+  // The day of the change each year is itself a yearly series: the n-th (or last)
+  // of one weekday in one month.
+  gap.days.frequency = blobs::SeriesFrequency::YearlyNth;
+  gap.days.dayMask = 1u << (date.wDayOfWeek > 6 ? 0 : date.wDayOfWeek);
+  gap.days.week = std::clamp<DWORD>(date.wDay, 1, 5);
+  gap.days.from = *from;
+  gap.start = DWORD{date.wHour} * 60 + date.wMinute;
+  gap.length = static_cast<DWORD>(-zone.DaylightBias);
+  return gap;
+}
+
 TIME_ZONE_INFORMATION DeviceZoneInformation() {
   TIME_ZONE_INFORMATION information{};
   if (GetTimeZoneInformation(&information) == TIME_ZONE_ID_INVALID) information = TIME_ZONE_INFORMATION{};
@@ -172,9 +189,15 @@ std::optional<DWORD> OwnWallMinutes(const icaltimetype& time) {
 std::int64_t UtcSeconds(const icaltimetype& time, icaltimezone* zone) {
   if (icaltime_is_utc(time)) return FieldSeconds(time);
   if (zone) {
-    icaltimetype local = time;
-    int daylight = 0;
-    return FieldSeconds(time) - icaltimezone_get_utc_offset(zone, &local, &daylight);
+    // A wall time the zone's clocks skip (in the hour daylight saving leaves out)
+    // is read with the offset before the gap; one they show twice is the first of
+    // the two. libical's own lookup reads both the other way.
+    const std::int64_t wall = FieldSeconds(time);
+    const int before = OffsetAt(zone, wall - SecondsPerDay, nullptr);
+    const int after = OffsetAt(zone, wall + SecondsPerDay, nullptr);
+    const auto holds = [&](int offset) { return OffsetAt(zone, wall - offset, nullptr) == offset; };
+    if (holds(before) && holds(after)) return wall - std::max(before, after);
+    return wall - (holds(after) && !holds(before) ? after : before);
   }
   const std::optional<DWORD> wall = OwnWallMinutes(time);
   if (!wall) return 0;

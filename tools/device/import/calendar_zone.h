@@ -12,6 +12,7 @@
 
 #include "platform/time_zone.h"
 #include "platform/types.h"
+#include "tools/blobs/recurrence_series.h"
 
 namespace quorix::device_tool {
 
@@ -29,6 +30,18 @@ struct EventZone {
 // instant utcSeconds.
 TIME_ZONE_INFORMATION ZoneInformationOf(icaltimezone* zone, int year, std::int64_t utcSeconds);
 
+// Where a zone's yearly rules move its clocks ahead into daylight saving: the day
+// of each year (a yearly series from firstYear on), the wall-clock minute of that
+// day the gap begins at, and its length in minutes. A wall time inside the gap
+// does not exist; the device reads it as daylight time, one gap length earlier
+// than iCalendar does. Nothing for a zone without daylight saving.
+struct DaylightGap {
+  blobs::SeriesRule days;
+  DWORD start = 0;
+  DWORD length = 0;
+};
+std::optional<DaylightGap> DaylightGapOf(const TIME_ZONE_INFORMATION& zone, int firstYear);
+
 // The device's zone; UTC when the platform cannot give it.
 TIME_ZONE_INFORMATION DeviceZoneInformation();
 
@@ -38,7 +51,9 @@ TIME_ZONE_INFORMATION DeviceZoneInformation();
 icaltimezone* FindZone(icalcomponent* calendar, const std::string& tzid);
 
 // Seconds since 1970 in UTC (negative before) of a DATE-TIME, for any year: UTC as it is, a zoned time through its
-// zone, a floating time (zone null, not UTC) through the device's zone.
+// zone, a floating time (zone null, not UTC) through the device's zone. A zoned
+// wall time that its zone skips takes the offset before the gap, one that it shows
+// twice the first of the two, as iCalendar reads them.
 std::int64_t UtcSeconds(const icaltimetype& time, icaltimezone* zone);
 
 // The wall clock of a UTC instant in a zone (the device's zone for null), as a
