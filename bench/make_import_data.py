@@ -2,7 +2,7 @@
 """Writes import test data of any size: a vdir (one .ics file per calendar
 object, as sync tools keep them) and one address book .vcf.
 
-    bench/make_import_data.py OUT_DIR [--events N] [--contacts N] [--seed S] [--one-file]
+    bench/make_import_data.py OUT_DIR [--events N] [--contacts N] [--seed S] [--one-file] [--contact-files]
 
 OUT_DIR/calendar/ receives N .ics files (with --one-file, OUT_DIR/calendar.ics
 receives them all in one calendar, as calendar programs export them): single timed events in several zones,
@@ -10,7 +10,9 @@ all-day events, floating times, weekly series with a deleted occurrence, one
 occurrence moved to another time and one with a subject of its own ("Offsite
 <word> planning"), a few rules the device cannot hold, and tasks.
 OUT_DIR/contacts.vcf receives N contacts, a third each as vCard 2.1 (with
-quoted-printable UTF-8 names), 3.0 and 4.0, with several telephone types.
+quoted-printable UTF-8 names), 3.0 and 4.0, with several telephone types;
+with --contact-files each contact is a file of its own in OUT_DIR/contacts/
+instead (an address book kept as a vdir).
 The same seed gives the same files."""
 import argparse
 import os
@@ -122,6 +124,7 @@ def main():
     parser.add_argument("--contacts", type=int, default=300)
     parser.add_argument("--seed", type=int, default=17)
     parser.add_argument("--one-file", action="store_true", help="all events in OUT_DIR/calendar.ics")
+    parser.add_argument("--contact-files", action="store_true", help="each contact in a file of its own in OUT_DIR/contacts/")
     args = parser.parse_args()
     rnd = random.Random(args.seed)
     os.makedirs(args.out, exist_ok=True)
@@ -137,6 +140,12 @@ def main():
         for n in range(args.events):
             with open(os.path.join(folder, f"event-{n:05d}.ics"), "w", encoding="utf-8", newline="") as out:
                 out.write(calendar(make_event(n, rnd)))
+    if args.contact_files:
+        os.makedirs(os.path.join(args.out, "contacts"), exist_ok=True)
+        for n in range(args.contacts):
+            with open(os.path.join(args.out, "contacts", f"contact-{n:05d}.vcf"), "w", encoding="utf-8", newline="") as out:
+                out.write(make_contact(n, rnd))
+        return
     with open(os.path.join(args.out, "contacts.vcf"), "w", encoding="utf-8", newline="") as out:
         for n in range(args.contacts):
             out.write(make_contact(n, rnd))

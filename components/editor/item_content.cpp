@@ -17,10 +17,13 @@
 #include "platform/locale_format.h"
 #include "platform/unique_handle.h"
 #include "recurrence_words.h"
+#include "tools/device/import/import_property_ids.h"
 
 namespace {
 
 namespace Id = PropertyId;
+// The file an imported item came from, shown last so the person can find it on the host.
+constexpr CEPROPID SourceFileId = quorix::device_tool::ImportPropertyId::SourceFile;
 
 // Longest note file the viewer reads whole.
 constexpr DWORD LargestNoteFile = 4 * 1024 * 1024;
@@ -245,6 +248,7 @@ std::optional<ItemContent> ReadAppointmentContent(CEOID record, const SYSTEMTIME
   content.Add(u"Repeats", repetition);
   content.Add(u"Categories", CategoryNames(values));
   content.Add(u"Notes", notes);
+  content.Add(u"File", values.Text(SourceFileId));
   return content;
 }
 
@@ -258,6 +262,7 @@ std::optional<ItemContent> ReadTaskContent(CEOID record) {
   content.Add(u"Due", FileTimeDate(values.Time(Id::TaskDueDate)));
   content.Add(u"Categories", CategoryNames(values));
   content.Add(u"Notes", NotesText(values));
+  content.Add(u"File", values.Text(SourceFileId));
   return content;
 }
 
@@ -308,6 +313,7 @@ std::optional<ItemContent> ReadContactContent(CEOID record) {
   }
   content.Add(u"Categories", CategoryNames(values));
   content.Add(u"Notes", NotesText(values));
+  content.Add(u"File", values.Text(SourceFileId));
   return content;
 }
 

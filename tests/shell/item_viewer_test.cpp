@@ -114,6 +114,11 @@ class ItemViewer : public ::testing::Test {
     const auto& device = RunningFindApp::MakeDevice();
     ASSERT_TRUE(RunDeviceTool(device.path(), {"create"}));
     ASSERT_TRUE(RunDeviceTool(device.path(), {"load", QUORIX_DEVICE_EXAMPLES "/demo-device.json"}));
+    // One contact imported from a file of the host, which the viewer names.
+    std::filesystem::create_directories(device.path() / "host");
+    std::ofstream(ImportedCard()) << "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:herschel\r\nFN:Caroline Herschel\r\n"
+                                     "N:Herschel;Caroline;;;\r\nEND:VCARD\r\n";
+    ASSERT_TRUE(RunDeviceTool(device.path(), {"import", ImportedCard().string()}));
     // The preview colours: appointment background first, contact background seventh.
     std::vector<BYTE> colours(36);
     auto put = [&](int index, COLORREF colour) {
@@ -131,6 +136,8 @@ class ItemViewer : public ::testing::Test {
   }
 
   static void TearDownTestSuite() { RunningFindApp::Stop(); }
+
+  static std::filesystem::path ImportedCard() { return RunningFindApp::Device().path() / "host" / "herschel.vcf"; }
 
   void SetUp() override {
     ASSERT_TRUE(RunningFindApp::Started());
@@ -254,6 +261,21 @@ TEST_F(ItemViewer, TheActionKeyOnAChangedOccurrenceShowsItsOwnDateAndEscapeClose
   EXPECT_EQ(FindWindowW(WC_DIALOG, nullptr), nullptr);
   EXPECT_TRUE(IsWindowEnabled(mainWindow));
   EXPECT_EQ(Rows(), before);
+}
+
+TEST_F(ItemViewer, AnImportedItemShowsTheFileItCameFromOnItsLastLine) {
+  Find(u"Herschel");
+  ASSERT_EQ(ListView_GetItemCount(list_), 1);
+  SelectResultRow(list_, 0);
+  SetFocus(list_);
+  quorix::PumpMessagesUntilIdle();
+
+  OpenWith([] { quorix::SyntheticKeyPress(VK_ACTION); }, [] { quorix::SyntheticKeyPress(VK_ESCAPE); });
+
+  ASSERT_TRUE(seen.open) << "no viewer after the action key";
+  const WideString last = u"\nFile: " + Utf8ToWide(ImportedCard().string());
+  ASSERT_GE(seen.text.size(), last.size()) << WideToUtf8(seen.text);
+  EXPECT_EQ(seen.text.substr(seen.text.size() - last.size()), last) << WideToUtf8(seen.text);
 }
 
 }  // namespace

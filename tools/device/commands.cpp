@@ -14,6 +14,7 @@
 #include "platform/device_paths.h"
 #include "property_json.h"
 #include "registry_text.h"
+#include "sync/sync_command.h"
 #include "tool_error.h"
 
 namespace quorix::device_tool {
@@ -281,6 +282,8 @@ constexpr Command kCommands[] = {
     {"reg", "import", RegImport},       {"db", "list", DbList},           {"db", "create", DbCreate},
     {"db", "delete", DbDelete},         {"db", "add", DbAdd},             {"db", "dump", DbDump},
     {"note", "add", NoteAdd},           {"button", "set", ButtonSet},     {"button", "state", ButtonState},
+    {"sources", "add", SourcesAddCommand}, {"sources", "list", SourcesListCommand},
+    {"sources", "remove", SourcesRemoveCommand}, {nullptr, "sync", SyncCommand},
 };
 
 }  // namespace
@@ -318,6 +321,19 @@ Device
                                   same items updates them (found by UID). One transaction per
                                   file; a report lists what was imported, skipped or changed.
                                   Fails when nothing could be imported.
+
+Sync with your own folders
+  sources add PATH... [--as NAME] remember folders (read recursively) or files as sources; each is
+                                  named after its folder, or all of them NAME
+  sources list                    the sources: name TAB path, one path a line
+  sources remove NAME             forget a source and remove the items and notes it brought
+  sync [--watch] [NAME...]        bring the device in line with its sources (all, or those named):
+                                  new and changed .ics/.vcf files are imported as by import, .txt
+                                  and .md files become notes under \My Documents\<source name>,
+                                  what was deleted from a folder leaves the device; unchanged files
+                                  are not read. Safe to stop at any moment; a second sync waits for
+                                  the first. --watch stays running and syncs within about a second
+                                  of a change, until SIGINT or SIGTERM.
 
 Registry (KEY is HKEY_LOCAL_MACHINE\... or HKEY_CURRENT_USER\..., also HKLM\... and HKCU\...;
 NAME "@" is the key's default value)

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "find/dates/calendar.h"
+#include "item_origin.h"
 #include "platform/file_time.h"
 #include "platform/locale_format.h"
 
@@ -64,6 +65,9 @@ std::string JsonLine(const FindResult& result) {
     line["path"] = WideToUtf8(WideView(note->fullPath));
   } else {
     line["oid"] = result.RecordId();
+    const ItemOrigin origin = ReadItemOrigin(result);
+    if (!origin.uid.empty()) line["uid"] = origin.uid;
+    if (!origin.sourceFile.empty()) line["source"] = origin.sourceFile;
   }
   return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

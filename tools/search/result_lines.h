@@ -17,7 +17,7 @@ std::string DateText(const FindResult& result);
 std::string TextLine(const FindResult& result);
 
 // {"kind", "label", "description", "detail", "date", "dateValue", and "oid" for a
-// record or "path" for a note}
+// record (with "uid" and "source" for an imported item) or "path" for a note}
 std::string JsonLine(const FindResult& result);
 
 }  // namespace quorix::search_tool

@@ -26,7 +26,8 @@ std::string SearchUsage() {
          "Searches a Quorix device with the find tool's engine and prints one line per hit:\n"
          "kind, description, detail and date (tab-separated, in the device's date format),\n"
          "or with --json one JSON object per line that also carries the item's object id or\n"
-         "the note's path. --type: both (fields and notes), fields (the default) or notes.\n"
+         "the note's path (and, for an imported item, its \"uid\" and \"source\" file).\n"
+         "--type: both (fields and notes), fields (the default) or notes.\n"
          "Exit status: 0 with hits, 1 with none, 2 on an error.\n";
 }
 

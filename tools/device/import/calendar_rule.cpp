@@ -1,6 +1,8 @@
 // Mapping an RRULE onto the device's recurrence pattern.
 #include "calendar_rule.h"
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "tools/blobs/civil_date.h"
@@ -15,6 +17,35 @@ std::vector<short> Values(const short (&list)[N]) {
   std::vector<short> values;
   for (std::size_t i = 0; i < N && list[i] != ListEnd; ++i) values.push_back(list[i]);
   return values;
+}
+
+struct IteratorFree {
+  void operator()(icalrecur_iterator* iterator) const { icalrecur_iterator_free(iterator); }
+};
+
+// The steps the iterator may take for a rule finer than daily: it looks at every
+// second (or minute, hour) of the span, about a million a second, so a walk takes at most a fraction of one.
+constexpr std::int64_t StepBudget = 300'000;
+
+// The minutes one step of a rule takes; nothing for daily and coarser rules.
+std::optional<std::int64_t> StepMinutes(const icalrecurrencetype& recur) {
+  const std::int64_t interval = std::max<std::int64_t>(recur.interval, 1);
+  switch (recur.freq) {
+    case ICAL_SECONDLY_RECURRENCE:
+      return std::max<std::int64_t>(interval / 60, 1);
+    case ICAL_MINUTELY_RECURRENCE:
+      return interval;
+    case ICAL_HOURLY_RECURRENCE:
+      return 60 * interval;
+    default:
+      return std::nullopt;
+  }
+}
+
+// A time moved by minutes on its own clock.
+icaltimetype Later(icaltimetype time, std::int64_t minutes) {
+  icaltime_adjust(&time, static_cast<int>(minutes / blobs::MinutesPerDay), 0, static_cast<int>(minutes % blobs::MinutesPerDay), 0);
+  return time;
 }
 
 // 0 Sunday to 6 Saturday from libical's weekday (1 Sunday to 7 Saturday).
@@ -52,17 +83,20 @@ std::optional<blobs::SeriesRule> SeriesRuleOf(const icalrecurrencetype& recur, c
   const std::vector<short> months = Values(recur.by_month);
   const std::vector<short> positions = Values(recur.by_set_pos);
 
-  // The weekdays of BYDAY with their common position (0: none given).
+  // The weekdays of BYDAY with their position (0: none given). The device's
+  // "n-th of these weekdays" is one day a month, so it holds a position written on
+  // a single weekday only: 1MO,1TU is two days a month (BYSETPOS=1 with MO,TU is one).
   DWORD mask = 0;
   int position = 0;
+  bool positioned = false;
   for (std::size_t i = 0; i < days.size(); ++i) {
-    const int at = icalrecurrencetype_day_position(days[i]);
-    if (i > 0 && at != position) {
-      whyNot = "weekdays at different positions in one rule (BYDAY)";
-      return std::nullopt;
-    }
-    position = at;
+    position = icalrecurrencetype_day_position(days[i]);
+    positioned = positioned || position != 0;
     mask |= 1u << DayIndex(icalrecurrencetype_day_day_of_week(days[i]));
+  }
+  if (positioned && days.size() > 1) {
+    whyNot = "a position on each of several weekdays (BYDAY)";
+    return std::nullopt;
   }
   if (positions.size() > 1) {
     whyNot = "several positions (BYSETPOS)";
@@ -122,6 +156,16 @@ std::optional<blobs::SeriesRule> SeriesRuleOf(const icalrecurrencetype& recur, c
           whyNot = "weekdays without a position in a monthly or yearly rule";
           return std::nullopt;
         }
+        // A yearly rule without BYMONTH counts the weekday within the whole year
+        // (3SU is the year's third Sunday, in January): the device's pattern counts
+        // within one month, which is the same only for the first four in January
+        // and the last in December.
+        const bool countedInMonth = !yearly || !months.empty() || (position >= 1 && start.month == 1) ||
+                                    (position == -1 && start.month == 12);
+        if (!countedInMonth) {
+          whyNot = "a weekday counted within the whole year (a position in BYDAY or BYSETPOS without BYMONTH)";
+          return std::nullopt;
+        }
         rule.frequency = yearly ? SeriesFrequency::YearlyNth : SeriesFrequency::MonthlyNth;
         rule.dayMask = mask;
         rule.week = week;
@@ -163,6 +207,48 @@ std::optional<blobs::SeriesRule> SeriesRuleOf(const icalrecurrencetype& recur, c
     return std::nullopt;
   }
   return rule;
+}
+
+RuleWalk WalkRule(icalrecurrencetype recur, icaltimetype start, std::optional<icaltimetype> until, int limit,
+                  int years) {
+  RuleWalk walk;
+  walk.times.push_back(start);
+  icaltimetype span = start;
+  span.year += years;
+  walk.within = std::to_string(years) + " years";
+  if (const std::optional<std::int64_t> step = StepMinutes(recur)) {
+    const icaltimetype steps = Later(start, StepBudget * *step);
+    if (icaltime_compare(steps, span) < 0) {
+      span = steps;
+      walk.within = std::to_string(StepBudget * *step / blobs::MinutesPerDay) + " days";
+    }
+  }
+  // The walk ends at the rule's own UNTIL when that comes first, else at the span.
+  const bool ownEnd = until && icaltime_compare(*until, span) <= 0;
+  recur.until = ownEnd ? *until : span;
+  if (start.is_date) {
+    recur.until.is_date = 1;
+    recur.until.hour = recur.until.minute = recur.until.second = 0;
+  }
+  const int count = recur.count;
+  recur.count = 0;  // counted here: libical takes no rule with both COUNT and UNTIL
+  std::unique_ptr<icalrecur_iterator, IteratorFree> iterator(icalrecur_iterator_new(recur, start));
+  if (!iterator) {
+    walk.unreadable = true;
+    return walk;
+  }
+  const auto done = [&] { return count > 0 && static_cast<int>(walk.times.size()) >= count; };
+  for (icaltimetype next = icalrecur_iterator_next(iterator.get()); !icaltime_is_null_time(next) && !done();
+       next = icalrecur_iterator_next(iterator.get())) {
+    if (icaltime_compare(next, start) == 0) continue;  // the start, already first
+    if (static_cast<int>(walk.times.size()) >= limit) {
+      walk.cut = true;
+      break;
+    }
+    walk.times.push_back(next);
+  }
+  if (!ownEnd && !done()) walk.cut = true;
+  return walk;
 }
 
 }  // namespace quorix::device_tool

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/blobs/recurrence_series.h"
 
@@ -27,5 +28,21 @@ struct SeriesStart {
 // wall clock), when the rule has an UNTIL.
 std::optional<blobs::SeriesRule> SeriesRuleOf(const icalrecurrencetype& recur, const SeriesStart& start,
                                               std::optional<DWORD> untilDay, std::string& whyNot);
+
+// The occurrences of a rule as libical's iterator gives them, on the series' own
+// clock: start (a floating date-time or a date) first, as iCalendar always counts
+// it, then the rule's occurrences up to its COUNT, its UNTIL (a time on the same
+// clock), at most limit in all and none later than the span. The iterator is
+// handed the span as its end, so that a rule that never gives a value (30 February,
+// every minute) stops there instead of searching on; a rule finer than daily gets
+// a shorter span, as the iterator visits every second or minute on its way.
+struct RuleWalk {
+  std::vector<icaltimetype> times;
+  bool cut = false;      // the limit or the span ended the walk before the rule's own end
+  std::string within;    // the span, for reports ("5 years", "11 days")
+  bool unreadable = false;  // libical refused the rule
+};
+RuleWalk WalkRule(icalrecurrencetype recur, icaltimetype start, std::optional<icaltimetype> until, int limit,
+                  int years);
 
 }  // namespace quorix::device_tool

@@ -2,6 +2,9 @@
 // between wall clocks and UTC.
 #include "calendar_zone.h"
 
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -14,8 +17,47 @@ constexpr std::int64_t SecondsPerDay = 86400;
 constexpr std::int64_t SecondsFrom1601To1970 = 11644473600;
 constexpr std::uint64_t FileTimeUnitsPerSecond = 10'000'000;
 
+std::int64_t FloorDiv(std::int64_t value, std::int64_t by) { return value >= 0 ? value / by : (value - by + 1) / by; }
+
+// A time's own fields read as if they were UTC, in seconds since 1970. libical's
+// own conversions go through a 32-bit year range on some builds; this does not.
+std::int64_t FieldSeconds(const icaltimetype& time) {
+  const std::int64_t days = blobs::DaysFromCivil(time.year, static_cast<unsigned>(time.month), static_cast<unsigned>(time.day));
+  if (time.is_date) return days * SecondsPerDay;
+  return days * SecondsPerDay + time.hour * 3600 + time.minute * 60 + time.second;
+}
+
+}  // namespace
+
+icaltimetype UtcFields(std::int64_t seconds) {
+  const std::int64_t days = FloorDiv(seconds, SecondsPerDay);
+  const std::int64_t second = seconds - days * SecondsPerDay;
+  const blobs::CivilDate date = blobs::CivilFromDays(days);
+  icaltimetype time = icaltime_null_time();
+  time.year = date.year;
+  time.month = static_cast<int>(date.month);
+  time.day = static_cast<int>(date.day);
+  time.hour = static_cast<int>(second / 3600);
+  time.minute = static_cast<int>(second / 60 % 60);
+  time.second = static_cast<int>(second % 60);
+  time.zone = icaltimezone_get_utc_timezone();
+  return time;
+}
+
+icaltimetype WallFields(DWORD minutes, bool isDate) {
+  icaltimetype time = UtcFields((static_cast<std::int64_t>(minutes) * 60) - SecondsFrom1601To1970);
+  time.zone = nullptr;
+  if (isDate) {
+    time.is_date = 1;
+    time.hour = time.minute = time.second = 0;
+  }
+  return time;
+}
+
+namespace {
+
 int OffsetAt(icaltimezone* zone, std::int64_t utcSeconds, int* daylight) {
-  icaltimetype utc = icaltime_from_timet_with_zone(static_cast<time_t>(utcSeconds), 0, icaltimezone_get_utc_timezone());
+  icaltimetype utc = UtcFields(utcSeconds);
   int isDaylight = 0;
   const int offset = icaltimezone_get_utc_offset_of_utc_time(zone, &utc, &isDaylight);
   if (daylight) *daylight = isDaylight;
@@ -32,7 +74,7 @@ struct Change {
 // A change of offset in the yearly form: the old offset's wall clock at the change.
 SYSTEMTIME RuleOf(const Change& change) {
   const std::int64_t local = change.at + change.before;
-  const std::int64_t days = local >= 0 ? local / SecondsPerDay : (local - SecondsPerDay + 1) / SecondsPerDay;
+  const std::int64_t days = FloorDiv(local, SecondsPerDay);
   const std::int64_t second = local - days * SecondsPerDay;
   const blobs::CivilDate date = blobs::CivilFromDays(days);
   SYSTEMTIME rule{};
@@ -62,9 +104,10 @@ TIME_ZONE_INFORMATION ZoneInformationOf(icaltimezone* zone, int year, std::int64
       const std::int64_t middle = low + (high - low) / 2;
       (OffsetAt(zone, middle, nullptr) == previous ? low : high) = middle;
     }
-    int daylight = 0;
-    const int after = OffsetAt(zone, high, &daylight);
-    changes.push_back({high, previous, after, daylight != 0 || after > previous});
+    // The larger offset is the device's daylight time, whatever the zone data
+    // calls it: some zones (Europe/Dublin) keep a negative saving in winter.
+    const int after = OffsetAt(zone, high, nullptr);
+    changes.push_back({high, previous, after, after > previous});
     previous = offset;
   }
   if (changes.size() == 2 && changes[0].toDaylight != changes[1].toDaylight) {
@@ -78,6 +121,23 @@ TIME_ZONE_INFORMATION ZoneInformationOf(icaltimezone* zone, int year, std::int64
   }
   information.Bias = -OffsetAt(zone, utcSeconds, nullptr) / 60;
   return information;
+}
+
+std::optional<DaylightGap> DaylightGapOf(const TIME_ZONE_INFORMATION& zone, int firstYear) {
+  const SYSTEMTIME& date = zone.DaylightDate;
+  if (date.wMonth < 1 || date.wMonth > 12 || zone.DaylightBias >= 0) return std::nullopt;
+  const std::optional<DWORD> from = blobs::MidnightMinutes({firstYear, date.wMonth, 1});
+  if (!from) return std::nullopt;
+  DaylightGap gap;
+  // The day of the change each year is itself a yearly series: the n-th (or last)
+  // of one weekday in one month.
+  gap.days.frequency = blobs::SeriesFrequency::YearlyNth;
+  gap.days.dayMask = 1u << (date.wDayOfWeek > 6 ? 0 : date.wDayOfWeek);
+  gap.days.week = std::clamp<DWORD>(date.wDay, 1, 5);
+  gap.days.from = *from;
+  gap.start = DWORD{date.wHour} * 60 + date.wMinute;
+  gap.length = static_cast<DWORD>(-zone.DaylightBias);
+  return gap;
 }
 
 TIME_ZONE_INFORMATION DeviceZoneInformation() {
@@ -94,7 +154,15 @@ icaltimezone* FindZone(icalcomponent* calendar, const std::string& tzid) {
   for (std::size_t slash = tzid.find('/'); slash != std::string::npos; slash = tzid.find('/', slash + 1)) {
     if (icaltimezone* named = icaltimezone_get_builtin_timezone(tzid.c_str() + slash + 1)) return named;
   }
-  return nullptr;
+  // A desktop mail program names zones its own way ("W. Europe Standard Time");
+  // ICU knows the zone each name stands for.
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeString zoneId;
+  icu::TimeZone::getIDForWindowsID(icu::UnicodeString::fromUTF8(tzid), nullptr, zoneId, status);
+  if (U_FAILURE(status) || zoneId.isEmpty()) return nullptr;
+  std::string name;
+  zoneId.toUTF8String(name);
+  return icaltimezone_get_builtin_timezone(name.c_str());
 }
 
 std::uint64_t FileTimeOfSeconds(std::int64_t utcSeconds) {
@@ -119,8 +187,18 @@ std::optional<DWORD> OwnWallMinutes(const icaltimetype& time) {
 }
 
 std::int64_t UtcSeconds(const icaltimetype& time, icaltimezone* zone) {
-  if (icaltime_is_utc(time)) return static_cast<std::int64_t>(icaltime_as_timet(time));
-  if (zone) return static_cast<std::int64_t>(icaltime_as_timet_with_zone(time, zone));
+  if (icaltime_is_utc(time)) return FieldSeconds(time);
+  if (zone) {
+    // A wall time the zone's clocks skip (in the hour daylight saving leaves out)
+    // is read with the offset before the gap; one they show twice is the first of
+    // the two. libical's own lookup reads both the other way.
+    const std::int64_t wall = FieldSeconds(time);
+    const int before = OffsetAt(zone, wall - SecondsPerDay, nullptr);
+    const int after = OffsetAt(zone, wall + SecondsPerDay, nullptr);
+    const auto holds = [&](int offset) { return OffsetAt(zone, wall - offset, nullptr) == offset; };
+    if (holds(before) && holds(after)) return wall - std::max(before, after);
+    return wall - (holds(after) && !holds(before) ? after : before);
+  }
   const std::optional<DWORD> wall = OwnWallMinutes(time);
   if (!wall) return 0;
   const std::uint64_t utc = DeviceLocalMinutesToUtcFileTime(*wall);
@@ -129,8 +207,8 @@ std::int64_t UtcSeconds(const icaltimetype& time, icaltimezone* zone) {
 
 DWORD WallMinutes(std::int64_t utcSeconds, icaltimezone* zone) {
   if (zone) {
-    const icaltimetype local = icaltime_from_timet_with_zone(static_cast<time_t>(utcSeconds), 0, zone);
-    return OwnWallMinutes(local).value_or(0);
+    const std::int64_t local = utcSeconds + OffsetAt(zone, utcSeconds, nullptr);
+    return OwnWallMinutes(UtcFields(local)).value_or(0);
   }
   const std::uint64_t utc = FileTimeOfSeconds(utcSeconds);
   FILETIME in{static_cast<DWORD>(utc), static_cast<DWORD>(utc >> 32)};

@@ -12,6 +12,7 @@
 
 #include "device_access.h"
 #include "import_parse.h"
+#include "import_report.h"
 #include "import_writer.h"
 #include "tool_error.h"
 
@@ -19,14 +20,6 @@ namespace quorix::device_tool {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The endings of the files a folder is searched for.
-bool IsImportFile(const fs::path& file) {
-  std::string ending = file.extension().string();
-  std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  static const std::set<std::string> endings{".ics", ".ical", ".ifb", ".icalendar", ".vcs", ".vcf", ".vcard"};
-  return endings.count(ending) > 0;
-}
 
 struct FileEntry {
   std::string path;
@@ -119,16 +112,6 @@ bool ReadImportFile(const std::string& path, std::vector<BYTE>& bytes, std::vect
   return true;
 }
 
-const char* KindWord(PimKind kind) {
-  switch (kind) {
-    case PimKind::Appointments: return "appointments";
-    case PimKind::Contacts: return "contacts";
-    case PimKind::Tasks: return "tasks";
-    case PimKind::Categories: return "categories";
-  }
-  return "";
-}
-
 // "items done of total" on stderr, rewritten in place, when stderr is a terminal.
 class ProgressLine {
  public:
@@ -155,7 +138,22 @@ class ProgressLine {
 
 }  // namespace
 
+bool IsImportFile(const fs::path& file) {
+  std::string ending = file.extension().string();
+  std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  static const std::set<std::string> endings{".ics", ".ical", ".ifb", ".icalendar", ".vcs", ".vcf", ".vcard"};
+  return endings.count(ending) > 0;
+}
+
+void MarkSourceFile(ParsedFile& parsed, const std::string& path) {
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path, error);
+  const WideString source = Utf8ToWide(error ? path : absolute.lexically_normal().string());
+  for (ImportedItem& item : parsed.items) item.Text(ImportPropertyId::SourceFile, source);
+}
+
 void ImportFiles(const std::vector<std::string>& paths, std::ostream& out) {
+  ImportReport report;
   std::vector<Failure> failures;
   std::vector<FileEntry> entries;
   for (const std::string& path : CollectFiles(paths, failures)) {
@@ -166,67 +164,31 @@ void ImportFiles(const std::vector<std::string>& paths, std::ostream& out) {
       failures.push_back({path, parsed.fileError});
       continue;
     }
+    MarkSourceFile(parsed, path);
     entries.push_back({path, std::move(parsed)});
   }
+  for (const Failure& failure : failures) report.Failed(failure.path, failure.reason);
 
   int total = 0;
   for (const FileEntry& entry : entries) total += static_cast<int>(entry.parsed.items.size());
-  std::map<PimKind, int> imported;
-  int added = 0, updated = 0, removed = 0, refused = 0;
-  std::vector<std::pair<std::string, ImportMessage>> skipped, notices;
   {
     ImportWriter writer;
     ProgressLine progress(total);
     int before = 0;
     for (const FileEntry& entry : entries) {
-      for (const ImportMessage& message : entry.parsed.skipped) skipped.emplace_back(entry.path, message);
-      for (const ImportMessage& message : entry.parsed.notices) notices.emplace_back(entry.path, message);
-      if (entry.parsed.items.empty()) {
-        if (entry.parsed.skipped.empty()) failures.push_back({entry.path, "no events, tasks or contacts in the file"});
-        continue;
-      }
+      report.Parsed(entry.path, entry.parsed);
+      if (entry.parsed.items.empty()) continue;
       try {
-        const FileOutcome outcome = writer.WriteFile(entry.parsed, [&](int done) { progress.Update(before + done); });
-        for (const auto& [kind, count] : outcome.added) imported[kind] += count, added += count;
-        for (const auto& [kind, count] : outcome.updated) imported[kind] += count, updated += count;
-        removed += outcome.removed;
-        for (const ImportMessage& message : outcome.refused) skipped.emplace_back(entry.path, message);
-        refused += static_cast<int>(outcome.refused.size());
+        report.Written(entry.path, writer.WriteFile(entry.parsed, [&](int done) { progress.Update(before + done); }));
       } catch (const ToolError& error) {
-        failures.push_back({entry.path, std::string(error.what()) + " (nothing of the file was kept)"});
+        report.Failed(entry.path, std::string(error.what()) + " (nothing of the file was kept)");
       }
       before += static_cast<int>(entry.parsed.items.size());
       progress.Update(before);
     }
   }
-
-  int count = 0;
-  std::string kinds;
-  for (const auto& [kind, number] : imported) {
-    count += number;
-    kinds += (kinds.empty() ? "" : ", ") + std::to_string(number) + " " + KindWord(kind);
-  }
-  out << "imported " << count << " items" << (kinds.empty() ? "" : " (" + kinds + ")") << " from " << entries.size()
-      << (entries.size() == 1 ? " file" : " files") << ": " << added << " new, " << updated << " updated";
-  if (removed) out << ", " << removed << " earlier occurrences removed";
-  out << "\n";
-  if (refused) {
-    out << "a database reached its limit of 65,535 records: " << refused << " items were not imported (listed below)\n";
-  }
-  if (!notices.empty()) {
-    out << "taken in another form (" << notices.size() << "):\n";
-    for (const auto& [path, message] : notices) out << "  " << path << ": " << message.item << ": " << message.text << "\n";
-  }
-  if (!skipped.empty()) {
-    out << "skipped " << skipped.size() << " items:\n";
-    for (const auto& [path, message] : skipped) out << "  " << path << ": " << message.item << ": " << message.text << "\n";
-  }
-  if (!failures.empty()) {
-    out << "files not imported (" << failures.size() << "):\n";
-    for (const Failure& failure : failures) out << "  " << failure.path << ": " << failure.reason << "\n";
-  }
-  out.flush();
-  if (count == 0) throw ToolError("nothing was imported");
+  report.Print(out);
+  if (report.imported() == 0) throw ToolError("nothing was imported");
 }
 
 }  // namespace quorix::device_tool

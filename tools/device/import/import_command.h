@@ -4,12 +4,22 @@
 // skipped and changed; fails (ToolError) when nothing could be imported.
 #pragma once
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "import_items.h"
+
 namespace quorix::device_tool {
 
 void ImportFiles(const std::vector<std::string>& paths, std::ostream& out);
+
+// Whether a file's ending is one a folder is searched for (.ics, .vcf, ...).
+bool IsImportFile(const std::filesystem::path& file);
+
+// Records on each item the file it comes from (as an absolute path), so that
+// a search can hand a hit to the program that owns the file.
+void MarkSourceFile(ParsedFile& parsed, const std::string& path);
 
 }  // namespace quorix::device_tool

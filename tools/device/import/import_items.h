@@ -7,24 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "import_property_ids.h"
 #include "pim_json.h"
 #include "platform/object_store.h"
 #include "platform/wide_string.h"
 
 namespace quorix::device_tool {
-
-// Property ids of the device tool's own, which the find tool never reads: the
-// identity an imported item keeps across imports, a contact's birthday and a
-// task's priority and completion.
-namespace ImportPropertyId {
-inline constexpr CEPROPID Uid = 0x7F01001F;       // text: the file's UID (or a key made from the item)
-inline constexpr CEPROPID Birthday = 0x7F020040;  // filetime: midnight UTC of the day
-// A task's iCalendar priority (0 none, 1 highest to 9 lowest), whether it is
-// done, and when it was done (device wall clock).
-inline constexpr CEPROPID Priority = 0x7F030002;
-inline constexpr CEPROPID Completed = 0x7F040002;
-inline constexpr CEPROPID CompletedAt = 0x7F050040;
-}  // namespace ImportPropertyId
 
 // One property value; which member holds it follows from the type in the id's
 // low 16 bits (text, blob, file time, or an integer for the rest).

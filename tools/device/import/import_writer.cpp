@@ -153,6 +153,7 @@ FileOutcome ImportWriter::WriteFile(const ParsedFile& parsed, const std::functio
       ++(stored != index.end() ? outcome.updated : outcome.added)[item.kind];
       SetKey(index, item.uid, std::move(now));
       written.insert(item.uid);
+      outcome.stored.emplace_back(item.kind, item.uid);
     }
     RemoveStale(parsed, written, outcome);
     if (!batch.Commit()) ThrowPlatformError("committing the items", GetLastError());
@@ -170,6 +171,28 @@ FileOutcome ImportWriter::WriteFile(const ParsedFile& parsed, const std::functio
     throw;
   }
   return outcome;
+}
+
+int ImportWriter::RemoveItems(PimKind kind, const std::vector<std::string>& keys) {
+  KeyIndex& index = IndexOf(kind);
+  std::vector<KeyIndex::value_type> removed;
+  try {
+    ObjectStoreBatch batch;
+    if (!batch.ok()) ThrowPlatformError("starting to write the object store", GetLastError());
+    OpenedDatabase db(DatabaseName(kind));
+    for (const std::string& key : keys) {
+      const auto found = index.find(key);
+      if (found == index.end()) continue;
+      db.Delete(found->second.record);
+      removed.push_back(*found);
+      index.erase(found);
+    }
+    if (!batch.Commit()) ThrowPlatformError("committing the removals", GetLastError());
+  } catch (...) {
+    index.insert(removed.begin(), removed.end());  // the records are still there
+    throw;
+  }
+  return static_cast<int>(removed.size());
 }
 
 void ImportWriter::SetKey(KeyIndex& index, const std::string& key, Stored stored) {

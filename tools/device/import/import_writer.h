@@ -25,6 +25,9 @@ struct FileOutcome {
   std::map<PimKind, int> updated;
   int removed = 0;                       // earlier occurrences of a series that the file no longer gives
   std::vector<ImportMessage> refused;    // items the store did not take (a full database)
+  // The kind and key of every item the file stored, so that a sync knows what
+  // each file gave.
+  std::vector<std::pair<PimKind, std::string>> stored;
 };
 
 class ImportWriter {
@@ -34,6 +37,11 @@ class ImportWriter {
   // Writes the items of one file; the progress callback hears each item done.
   // Throws ToolError when the store fails; nothing of the file is kept then.
   FileOutcome WriteFile(const ParsedFile& parsed, const std::function<void(int done)>& progress);
+
+  // Deletes the items of these keys (exact keys; one absent is passed over) in
+  // one transaction and gives how many there were. Throws ToolError when the
+  // store fails; nothing is deleted then.
+  int RemoveItems(PimKind kind, const std::vector<std::string>& keys);
 
  private:
   struct Stored {
