@@ -256,4 +256,60 @@ TEST_F(ItemViewer, TheActionKeyOnAChangedOccurrenceShowsItsOwnDateAndEscapeClose
   EXPECT_EQ(Rows(), before);
 }
 
+// After a viewer closes, whichever way, the list has the focus again with the
+// opened row selected, and the keys go on from there.
+TEST_F(ItemViewer, TheKeysGoOnInTheListAfterTheViewerCloses) {
+  struct Way {
+    const char* name;
+    std::function<void()> close;
+  };
+  const Way ways[] = {
+      {"done button", [] { TapCentre(FindWindowW(u"QuorixDoneButton", nullptr)); }},
+      {"Escape", [] { quorix::SyntheticKeyPress(VK_ESCAPE); }},
+      {"Enter", [] { quorix::SyntheticKeyPress(VK_RETURN); }},
+  };
+  Find(u"a");
+  ASSERT_GE(ListView_GetItemCount(list_), static_cast<int>(std::size(ways)) + 2);
+  ASSERT_EQ(GetFocus(), list_);
+  int opened = 0;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    seen = Seen{};
+    OpenWith([] { quorix::SyntheticKeyPress(VK_ACTION); }, way.close);
+    ASSERT_TRUE(seen.open);
+    ASSERT_EQ(FindWindowW(WC_DIALOG, nullptr), nullptr);
+    EXPECT_EQ(GetFocus(), list_);
+    EXPECT_NE(ListView_GetItemState(list_, opened, LVIS_SELECTED), 0u);
+    quorix::SyntheticKeyPress(VK_DOWN);
+    quorix::PumpMessagesUntilIdle();
+    ++opened;
+    EXPECT_NE(ListView_GetItemState(list_, opened, LVIS_SELECTED), 0u) << "Down did not move the selection";
+  }
+}
+
+// Enter in the search field finds, as the Find button does.
+TEST_F(ItemViewer, EnterInTheSearchFieldFinds) {
+  Find(u"no such text");
+  HWND field = GetDlgItem(dialog_, IDC_FIND_TEXT);
+  ShowWindow(field, SW_SHOW);
+  SetWindowTextW(field, u"Lovelace");
+  quorix::PumpMessagesUntilIdle();
+  SetFocus(GetWindow(field, GW_CHILD));
+  ASSERT_EQ(GetFocus(), GetWindow(field, GW_CHILD));
+  quorix::SyntheticKeyPress(VK_RETURN);
+  // The program's own loop: keys pass the dialog manager first.
+  MSG message{};
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (IsDialogMessageW(dialog_, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  while (!IsWindowEnabled(field) && GetMessageW(&message, nullptr, 0, 0)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  quorix::PumpMessagesUntilIdle();
+  EXPECT_GE(RowOf(ItemKind::Contact, u"Lovelace, Ada"), 0);
+}
+
 }  // namespace

@@ -87,6 +87,8 @@ void SyntheticKeyUp(UINT virtualKey);
 void SyntheticKeyPress(UINT virtualKey);
 // Characters as the input panel sends them (one character message each).
 void SyntheticCharacters(WideStringView text);
+// The request to close the program, as a window's close button makes it.
+void SyntheticCloseRequest();
 
 // Runs the calling thread's messages (posted, input, paint, due timers) until
 // none is left, then composes and presents the screen. Returns false when a

@@ -34,6 +34,7 @@ class ListView final : public Control {
   void OnCaptureLost() override;
   std::optional<LRESULT> OnChildNotify(NMHDR& header) override;
   LRESULT DialogCode() override { return DLGC_WANTARROWS; }
+  bool WantsDialogKey(UINT key) override { return key == VK_RETURN; }
   std::optional<LRESULT> OnClassMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:

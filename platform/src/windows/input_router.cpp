@@ -72,8 +72,12 @@ InputRouter::Routed InputRouter::Route(const InputEvent& event) {
       if (target && (!target->Enabled() || !TopLevelLocked(target)->Enabled())) routed.drop = true;
     }
   } else if (event.kind == InputEvent::Kind::CloseRequest) {
+    // A request to close the program goes to the window at the root of the
+    // foreground window's owners: a dialog it shows holds that window
+    // disabled and carries the request out when it ends (see RunModal).
     target = table.FindLocked(table.foreground);
     if (!target) target = table.FindLocked(table.active);
+    while (target && target->owner) target = target->owner;
   } else {
     target = KeyTargetLocked(table);
   }

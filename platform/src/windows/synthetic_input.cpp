@@ -51,6 +51,8 @@ void SyntheticCharacters(WideStringView text) {
   for (WCHAR character : text) Inject(InputEvent::Kind::Character, {}, 0, character);
 }
 
+void SyntheticCloseRequest() { Inject(InputEvent::Kind::CloseRequest); }
+
 bool PumpMessagesUntilIdle(double* longestStepMs) {
   EnsureWindowSystem();
   using Clock = std::chrono::steady_clock;
