@@ -55,6 +55,9 @@ LRESULT Control::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
       OnStylusUp(PointOf(lParam));
       return 0;
+    case WM_MOUSEWHEEL:
+      OnWheel(static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(wParam))));
+      return 0;
     case WM_KEYDOWN:
       return OnKeyDown(static_cast<UINT>(wParam)) ? 0 : DefWindowProcW(window_, message, wParam, lParam);
     case WM_KEYUP:

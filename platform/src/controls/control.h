@@ -31,6 +31,8 @@ class Control {
   virtual void OnStylusDown(POINT) {}
   virtual void OnStylusMove(POINT, bool /*down*/) {}
   virtual void OnStylusUp(POINT) {}
+  // A turn of the mouse wheel, WHEEL_DELTA a notch, up positive.
+  virtual void OnWheel(int) {}
   // True when the key was used.
   virtual bool OnKeyDown(UINT) { return false; }
   virtual bool OnKeyUp(UINT) { return false; }

@@ -65,7 +65,9 @@ InputRouter::Routed InputRouter::Route(const InputEvent& event) {
   Window* target = nullptr;
   bool stylus = event.kind == InputEvent::Kind::StylusDown || event.kind == InputEvent::Kind::StylusMove ||
                 event.kind == InputEvent::Kind::StylusUp;
-  if (stylus) {
+  // The wheel turns what lies under the pointer (or what holds the stylus).
+  bool pointed = stylus || event.kind == InputEvent::Kind::Wheel;
+  if (pointed) {
     target = table.FindLocked(table.capture);
     if (!target) {
       target = WindowAtLocked(event.point);
@@ -90,7 +92,7 @@ InputRouter::Routed InputRouter::Route(const InputEvent& event) {
   MSG& msg = routed.msg;
   msg.hwnd = target->handle;
   msg.time = GetTickCount();
-  msg.pt = stylus ? event.point : CurrentStylusPoint();
+  msg.pt = pointed ? event.point : CurrentStylusPoint();
   if (stylus) {
     POINT origin = ClientOriginLocked(target);
     msg.lParam = PackPoint(event.point.x - origin.x, event.point.y - origin.y);
@@ -130,6 +132,11 @@ InputRouter::Routed InputRouter::Route(const InputEvent& event) {
       break;
     case InputEvent::Kind::CloseRequest:
       msg.message = WM_CLOSE;
+      break;
+    case InputEvent::Kind::Wheel:
+      msg.message = WM_MOUSEWHEEL;
+      msg.wParam = static_cast<WPARAM>(MAKELONG(0, static_cast<WORD>(static_cast<SHORT>(event.wheel))));
+      msg.lParam = PackPoint(event.point.x, event.point.y);
       break;
   }
   return routed;
