@@ -61,6 +61,9 @@ class DisplayBackend {
   virtual void Present(const FrameView& frame) = 0;
   // Brings the display in front of the user's other windows (a foreground request).
   virtual void Raise() = 0;
+  // The title of the foreground window, for a backend whose window has a title
+  // bar of its own.
+  virtual void ShowTitle(WideStringView) {}
 
   // The one entry of input into the layer.
   void Inject(const InputEvent& event) {
