@@ -126,6 +126,30 @@ WideString FileTimeDate(const FILETIME* time) {
   return DateText(date);
 }
 
+// Properties the device tool stores beside the platform's own when it imports
+// cards and to-dos (its import_items.h keeps the same ids): a contact's
+// birthday, and a task's priority and completion.
+namespace ImportedId {
+constexpr CEPROPID Birthday = 0x7F020040;     // file time: midnight UTC of the day
+constexpr CEPROPID Priority = 0x7F030002;     // iCalendar priority: 0 none, 1 highest to 9 lowest
+constexpr CEPROPID Completed = 0x7F040002;    // non-zero when done
+constexpr CEPROPID CompletedAt = 0x7F050040;  // file time, the device's wall clock
+}  // namespace ImportedId
+
+// An iCalendar priority in words: 1 to 4 high, 5 normal, 6 to 9 low.
+WideString PriorityText(LONG priority) {
+  if (priority <= 0 || priority > 9) return {};
+  if (priority < 5) return u"high";
+  return priority == 5 ? u"normal" : u"low";
+}
+
+// A done task's completion: the day it was done, or only that it is done.
+WideString CompletionText(const RecordValues& values) {
+  if (values.Number(ImportedId::Completed) == 0) return {};
+  WideString day = FileTimeDate(values.Time(ImportedId::CompletedAt));
+  return day.empty() ? WideString(u"yes") : day;
+}
+
 // The changed occurrence of a series closest to a start, within a day.
 class OccurrenceFinder : public RecurrenceWalker {
  public:
@@ -256,6 +280,8 @@ std::optional<ItemContent> ReadTaskContent(CEOID record) {
   content.title = subject.empty() ? WideString(u"Task") : subject;
   content.Add(u"Starts", FileTimeDate(values.Time(Id::TaskStartDate)));
   content.Add(u"Due", FileTimeDate(values.Time(Id::TaskDueDate)));
+  content.Add(u"Priority", PriorityText(values.Number(ImportedId::Priority)));
+  content.Add(u"Completed", CompletionText(values));
   content.Add(u"Categories", CategoryNames(values));
   content.Add(u"Notes", NotesText(values));
   return content;
@@ -294,6 +320,7 @@ std::optional<ItemContent> ReadContactContent(CEOID record) {
                            values.Text(Id::LastName);
   content.title = name.empty() ? WideString(u"Contact") : name;
   for (const Labelled& field : Fields) content.Add(field.label, values.Text(field.id));
+  content.Add(u"Birthday", FileTimeDate(values.Time(ImportedId::Birthday)));
   // Three postal addresses of five lines each, in property order.
   static constexpr const char16_t* AddressLabels[] = {u"Address", u"Address 2", u"Address 3"};
   for (CEPROPID address = 0; address < 3; ++address) {

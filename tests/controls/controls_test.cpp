@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "dialog_fixture.h"
+#include "platform/screen.h"
 
 namespace quorix::testing {
 namespace {
@@ -58,6 +59,25 @@ TEST_F(ControlsTest, AutomaticRadioButtonsAndCheckBoxFollowTaps) {
   CheckDlgButton(dialog_, kCheckId, BST_CHECKED);
   EXPECT_EQ(IsDlgButtonChecked(dialog_, kCheckId), BST_CHECKED);
   EXPECT_EQ(CodesFrom(kCheckId, WM_COMMAND), (std::vector<UINT>{BN_CLICKED, BN_CLICKED}));
+}
+
+// A checked box shows a tick, which leaves the box's upper left white; the
+// filled square of the indeterminate state would cover it.
+TEST_F(ControlsTest, ACheckedBoxShowsATick) {
+  HWND box = Item(kCheckId);
+  RECT rect{};
+  GetWindowRect(box, &rect);
+  const int size = ScaleToScreen(12);
+  const LONG top = rect.top + (rect.bottom - rect.top - size) / 2;
+  auto pixel = [&](int x, int y) { return ScreenPixel(rect.left + size * x / 12, top + size * y / 12); };
+  for (UINT state : {BST_UNCHECKED, BST_CHECKED, BST_INDETERMINATE}) {
+    SendMessageW(box, BM_SETSTATE, FALSE, 0);
+    CheckDlgButton(dialog_, kCheckId, state);
+    PumpMessagesUntilIdle();
+    EXPECT_EQ(pixel(4, 4) == RGB(255, 255, 255), state != BST_INDETERMINATE) << state;
+    // The tick's bend, low in the box.
+    EXPECT_EQ(pixel(5, 8) == RGB(0, 0, 0), state == BST_CHECKED) << state;
+  }
 }
 
 TEST_F(ControlsTest, EditTypesDeletesAndMovesTheCaret) {

@@ -114,6 +114,16 @@ class ItemViewer : public ::testing::Test {
     const auto& device = RunningFindApp::MakeDevice();
     ASSERT_TRUE(RunDeviceTool(device.path(), {"create"}));
     ASSERT_TRUE(RunDeviceTool(device.path(), {"load", QUORIX_DEVICE_EXAMPLES "/demo-device.json"}));
+    // A card with a birthday and a done to-do with a priority, imported as a
+    // person imports theirs.
+    const std::filesystem::path card = device.path() / "turing.vcf";
+    std::ofstream(card) << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Turing;Alan;;;\r\nFN:Alan Turing\r\n"
+                           "BDAY:1912-06-23\r\nEND:VCARD\r\n";
+    const std::filesystem::path todo = device.path() / "report.ics";
+    std::ofstream(todo) << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\n"
+                           "UID:report-1\r\nSUMMARY:Write the engine report\r\nPRIORITY:1\r\n"
+                           "STATUS:COMPLETED\r\nCOMPLETED:20240510T120000Z\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+    ASSERT_TRUE(RunDeviceTool(device.path(), {"import", card.string(), todo.string()}));
     // The preview colours: appointment background first, contact background seventh.
     std::vector<BYTE> colours(36);
     auto put = [&](int index, COLORREF colour) {
@@ -310,6 +320,31 @@ TEST_F(ItemViewer, EnterInTheSearchFieldFinds) {
   }
   quorix::PumpMessagesUntilIdle();
   EXPECT_GE(RowOf(ItemKind::Contact, u"Lovelace, Ada"), 0);
+}
+
+// What the device tool imports beside the platform's own fields shows too: a
+// contact's birthday, a task's priority and the day it was done.
+TEST_F(ItemViewer, TheViewerShowsABirthdayAndATasksPriorityAndCompletion) {
+  struct Case {
+    const char16_t* search;
+    std::vector<const char16_t*> lines;
+  };
+  const Case cases[] = {
+      {u"Turing", {u"Birthday: ", u"23 June 1912"}},
+      {u"engine report", {u"Priority: high", u"Completed: ", u"10 May 2024"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.search));
+    seen = Seen{};
+    Find(c.search);
+    ASSERT_GE(ListView_GetItemCount(list_), 1);
+    SelectResultRow(list_, 0);
+    SetFocus(list_);
+    OpenWith([] { quorix::SyntheticKeyPress(VK_ACTION); }, [] { quorix::SyntheticKeyPress(VK_ESCAPE); });
+    ASSERT_TRUE(seen.open);
+    for (const char16_t* line : c.lines)
+      EXPECT_NE(seen.text.find(line), WideString::npos) << WideToUtf8(line) << " in\n" << WideToUtf8(seen.text);
+  }
 }
 
 }  // namespace
