@@ -2,6 +2,7 @@
 #include "gdi/font_catalog.h"
 
 #include <cairo-ft.h>
+#include <fontconfig/fcfreetype.h>
 #include <fontconfig/fontconfig.h>
 #include <hb-ot.h>
 #include <pango/pangocairo.h>
@@ -99,8 +100,8 @@ double CellHeightAtReference(const std::string& families, LONG weight, bool ital
   return cell;
 }
 
-struct ConfigRelease {
-  void operator()(FcConfig* config) const { FcConfigDestroy(config); }
+struct PatternRelease {
+  void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
 };
 
 // The inked width of a vertical stem ("l") of one font file's face at
@@ -126,15 +127,22 @@ double StemWidth(FcPattern* face) {
 // regular strokes spread over bold widths. Left out, a bold request gets the
 // regular face emboldened by fontconfig, strokes and spacing alike.
 std::vector<std::string> BoldFacesWithRegularOutlines(const std::string& folder) {
-  std::unique_ptr<FcConfig, ConfigRelease> probe(FcConfigCreate());
+  // Each file's first face, read straight from the file: a configuration of
+  // its own would look for a font cache it could write.
+  std::vector<std::unique_ptr<FcPattern, PatternRelease>> faces;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".ttf" && extension != ".otf" && extension != ".TTF" && extension != ".OTF") continue;
+    int count = 0;
+    if (FcPattern* face = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(entry.path().c_str()), 0, nullptr, &count))
+      faces.emplace_back(face);
+  }
   std::vector<std::string> files;
-  if (!probe || !FcConfigAppFontAddDir(probe.get(), reinterpret_cast<const FcChar8*>(folder.c_str()))) return files;
-  FcFontSet* set = FcConfigGetFonts(probe.get(), FcSetApplication);
-  if (!set) return files;
   std::map<std::string, double> regularStem;
   std::vector<std::pair<std::string, FcPattern*>> bold;
-  for (int index = 0; index < set->nfont; ++index) {
-    FcPattern* face = set->fonts[index];
+  for (const auto& owned : faces) {
+    FcPattern* face = owned.get();
     FcChar8* family = nullptr;
     int weight = 0, slant = 0;
     FcBool outline = FcFalse;
