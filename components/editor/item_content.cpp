@@ -129,6 +129,24 @@ WideString FileTimeDate(const FILETIME* time) {
   return DateText(date);
 }
 
+// Properties the device tool stores beside the platform's own when it imports
+// cards and to-dos: a contact's birthday, and a task's priority and completion.
+namespace ImportedId = quorix::device_tool::ImportPropertyId;
+
+// An iCalendar priority in words: 1 to 4 high, 5 normal, 6 to 9 low.
+WideString PriorityText(LONG priority) {
+  if (priority <= 0 || priority > 9) return {};
+  if (priority < 5) return u"high";
+  return priority == 5 ? u"normal" : u"low";
+}
+
+// A done task's completion: the day it was done, or only that it is done.
+WideString CompletionText(const RecordValues& values) {
+  if (values.Number(ImportedId::Completed) == 0) return {};
+  WideString day = FileTimeDate(values.Time(ImportedId::CompletedAt));
+  return day.empty() ? WideString(u"yes") : day;
+}
+
 // The changed occurrence of a series closest to a start, within a day.
 class OccurrenceFinder : public RecurrenceWalker {
  public:
@@ -260,6 +278,8 @@ std::optional<ItemContent> ReadTaskContent(CEOID record) {
   content.title = subject.empty() ? WideString(u"Task") : subject;
   content.Add(u"Starts", FileTimeDate(values.Time(Id::TaskStartDate)));
   content.Add(u"Due", FileTimeDate(values.Time(Id::TaskDueDate)));
+  content.Add(u"Priority", PriorityText(values.Number(ImportedId::Priority)));
+  content.Add(u"Completed", CompletionText(values));
   content.Add(u"Categories", CategoryNames(values));
   content.Add(u"Notes", NotesText(values));
   content.Add(u"File", values.Text(SourceFileId));
@@ -299,6 +319,7 @@ std::optional<ItemContent> ReadContactContent(CEOID record) {
                            values.Text(Id::LastName);
   content.title = name.empty() ? WideString(u"Contact") : name;
   for (const Labelled& field : Fields) content.Add(field.label, values.Text(field.id));
+  content.Add(u"Birthday", FileTimeDate(values.Time(ImportedId::Birthday)));
   // Three postal addresses of five lines each, in property order.
   static constexpr const char16_t* AddressLabels[] = {u"Address", u"Address 2", u"Address 3"};
   for (CEPROPID address = 0; address < 3; ++address) {

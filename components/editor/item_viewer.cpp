@@ -282,7 +282,11 @@ int ShowItemViewer(HWND parent, const ItemContent& content, const ViewerLook& lo
   state->content = &content;
   state->look = look;
   state->font = MakeFont(look, FW_NORMAL);
-  state->bold = MakeFont(look, FW_BOLD);
+  // Every viewer's heading is the suite's bold face, whatever face the item's
+  // own text is shown in (a note's options name the note's face).
+  ViewerLook heading;
+  heading.pointSize = look.pointSize;
+  state->bold = MakeFont(heading, FW_BOLD);
   const QuorixDialogControl controls[] = {
       {ItemViewClass, u"", static_cast<WORD>(ItemViewControlId), WS_VISIBLE | WS_TABSTOP, 0, 0, 0, 120, 150}};
   const QuorixDialogResource viewer{0,       WS_POPUP | WS_VISIBLE, 0, 0, 0, 120, 150, content.title.c_str(),

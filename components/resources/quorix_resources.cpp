@@ -61,7 +61,7 @@ constexpr QuorixDialogControl FindDialogControls[] = {
     {WC_STATIC, u"Find:", 1006, Visible | SS_LEFT, 0, 2, 3, 24, 10},
     {WC_COMBOBOX, u"", 1000, Visible | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0, 28, 1, 96, 80},
     {WC_BUTTON, u"", 1014, BS_OWNERDRAW, 0, 113, 2, 11, 11},
-    {WC_STATIC, u"", 1015, SS_LEFT | SS_NOTIFY, 0, 28, 2, 84, 11},
+    {WC_STATIC, u"", 1015, SS_LEFT | SS_NOTIFY | WS_BORDER, 0, 28, 2, 84, 11},
     {WC_STATIC, u"In:", 1007, Visible | SS_LEFT, 0, 2, 17, 24, 10},
     {WC_COMBOBOX, u"", 1001, Visible | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 28, 15, 96, 80},
     {WC_BUTTON, u"", 1016, Visible | BS_OWNERDRAW, 0, 113, 16, 11, 11},

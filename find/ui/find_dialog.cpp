@@ -137,6 +137,9 @@ class FindDialog {
 void FindDialog::OnInitDialog() {
   engine_->Start(dialog_, [](UINT id) { return WideString(LoadResourceString(id)); });
   SetCaption(FindCaptionString);
+  // Enter in the search field presses Find: on a desktop keyboard it stands in
+  // for the handheld's action key. (The results list takes Enter itself.)
+  SendMessageW(dialog_, DM_SETDEFID, IDC_FIND_BUTTON, 0);
 
   edit_ = GetWindow(Item(IDC_FIND_TEXT), GW_CHILD);
   if (edit_)

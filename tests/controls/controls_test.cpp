@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "dialog_fixture.h"
+#include "platform/screen.h"
 
 namespace quorix::testing {
 namespace {
@@ -58,6 +59,25 @@ TEST_F(ControlsTest, AutomaticRadioButtonsAndCheckBoxFollowTaps) {
   CheckDlgButton(dialog_, kCheckId, BST_CHECKED);
   EXPECT_EQ(IsDlgButtonChecked(dialog_, kCheckId), BST_CHECKED);
   EXPECT_EQ(CodesFrom(kCheckId, WM_COMMAND), (std::vector<UINT>{BN_CLICKED, BN_CLICKED}));
+}
+
+// A checked box shows a tick, which leaves the box's upper left white; the
+// filled square of the indeterminate state would cover it.
+TEST_F(ControlsTest, ACheckedBoxShowsATick) {
+  HWND box = Item(kCheckId);
+  RECT rect{};
+  GetWindowRect(box, &rect);
+  const int size = ScaleToScreen(12);
+  const LONG top = rect.top + (rect.bottom - rect.top - size) / 2;
+  auto pixel = [&](int x, int y) { return ScreenPixel(rect.left + size * x / 12, top + size * y / 12); };
+  for (UINT state : {BST_UNCHECKED, BST_CHECKED, BST_INDETERMINATE}) {
+    SendMessageW(box, BM_SETSTATE, FALSE, 0);
+    CheckDlgButton(dialog_, kCheckId, state);
+    PumpMessagesUntilIdle();
+    EXPECT_EQ(pixel(4, 4) == RGB(255, 255, 255), state != BST_INDETERMINATE) << state;
+    // The tick's bend, low in the box.
+    EXPECT_EQ(pixel(5, 8) == RGB(0, 0, 0), state == BST_CHECKED) << state;
+  }
 }
 
 TEST_F(ControlsTest, EditTypesDeletesAndMovesTheCaret) {
@@ -128,6 +148,59 @@ TEST_F(ControlsTest, DropDownListPicksAnItemWithItsNotificationsInOrder) {
   EXPECT_EQ(TextOf(combo), u"Tasks");
   EXPECT_EQ(CodesFrom(kComboListId, WM_COMMAND),
             (std::vector<UINT>{CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
+}
+
+// A list longer than its drop-down reaches every item: the keys scroll the
+// highlighted item into view, and so do the wheel and the scroll bar; a tap on
+// the first row shown then picks the item the scrolling brought there.
+TEST_F(ControlsTest, ALongDroppedListScrollsToEveryItem) {
+  HWND combo = Item(kComboListId);
+  const WideString names[] = {u"zero", u"one", u"two", u"three", u"four", u"five", u"six", u"seven", u"eight", u"nine"};
+  for (const WideString& name : names) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  RECT box{};
+  GetWindowRect(combo, &box);
+  const int row = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+  const POINT firstRow{box.left + 10, box.bottom + 1 + row / 2};
+  // The dropped list, its rows and its scroll bar, at the combo box's width.
+  auto dropped = [&] {
+    SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    Tap(combo);
+    EXPECT_EQ(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), TRUE);
+  };
+  auto pickFirstShown = [&] {
+    SyntheticTap(firstRow);
+    PumpMessagesUntilIdle();
+    EXPECT_EQ(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), FALSE);
+    return static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
+  };
+
+  dropped();
+  const int shown = [&] {
+    // Rows fit below the combo box down to the template's drop height.
+    int rows = 0;
+    while (rows < 10 && SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0)) {
+      ++rows;
+      if (rows == 10) break;
+      POINT below{firstRow.x, firstRow.y + rows * row};
+      if (WindowFromPoint(below) != WindowFromPoint(firstRow)) break;
+    }
+    return rows;
+  }();
+  ASSERT_LT(shown, 10) << "the list is meant to be longer than its drop-down";
+  Keys({VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN});
+  EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 9);
+  EXPECT_EQ(pickFirstShown(), 10 - shown) << "the last item was not scrolled into view";
+
+  dropped();
+  SyntheticWheel(firstRow, -1);  // a notch towards the user: three rows on
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(pickFirstShown(), 3);
+
+  dropped();
+  // The scroll bar's lower arrow sits at the right end of the list's last row.
+  SyntheticTap(POINT{box.right - 3, box.bottom + shown * row - 1});
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(pickFirstShown(), 1);
 }
 
 // However the open list of a drop-down list closes, the dialog hears how it

@@ -32,6 +32,7 @@ struct Script {
   std::vector<int> commands;
   int focusedId = 0;  // the control with the focus when the dialog ended
   int focusInInit = 0;  // a control the procedure focuses itself
+  bool closeRequest = false;  // the program's close button is pressed while the dialog is up
 };
 Script* script = nullptr;
 
@@ -41,6 +42,7 @@ INT_PTR ScriptedProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       if (!script->characters.empty()) SyntheticCharacters(script->characters);
       for (UINT key : script->keys) SyntheticKeyPress(key);
       if (script->focusInInit) SetFocus(GetDlgItem(dialog, script->focusInInit));
+      if (script->closeRequest) SyntheticCloseRequest();
       return script->initAnswer;
     case WM_COMMAND:
       if (HIWORD(wParam) != BN_CLICKED) return FALSE;  // the edits' own notifications
@@ -115,6 +117,61 @@ TEST_F(DialogManagerTest, TypingGoesToTheFocusedEditThroughTheModalLoop) {
   EXPECT_EQ(DialogBoxIndirectParamW(nullptr, &kTemplate, owner, &ScriptedProcedure, 0), 42);
   // The owner was disabled while the dialog ran and is enabled again.
   EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
+// A window that notes the close requests it gets before it closes.
+int closesSeen = 0;
+LRESULT CountingClosesProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CLOSE) ++closesSeen;
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND WindowThatCountsCloses() {
+  WNDCLASSW description{};
+  description.lpfnWndProc = &CountingClosesProcedure;
+  description.lpszClassName = u"CountsCloses";
+  RegisterClassW(&description);
+  closesSeen = 0;
+  return CreateWindowExW(0, u"CountsCloses", u"Program", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                         CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+}
+
+// The control that had the focus before a modal dialog has it again when the
+// dialog ends, so that the keyboard goes on there.
+TEST_F(DialogManagerTest, FocusComesBackToTheOwnersControlAfterTheDialog) {
+  InitCommonControls();  // the edits below are made before any dialog registers the classes
+  HWND owner = TopLevel(u"Owner");
+  HWND first = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, owner, nullptr, nullptr, nullptr);
+  HWND second = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE, 0, 30, 100, 20, owner, nullptr, nullptr, nullptr);
+  PumpMessagesUntilIdle();
+  SetFocus(second);
+  ASSERT_EQ(GetFocus(), second);
+  for (UINT closingKey : {VK_ESCAPE, VK_RETURN}) {
+    script_ = Script{};
+    script_.keys = {closingKey};
+    DialogBoxIndirectParamW(nullptr, &kTemplate, owner, &ScriptedProcedure, 0);
+    EXPECT_EQ(GetFocus(), second) << closingKey;
+    SyntheticCharacters(u"k");
+    PumpMessagesUntilIdle();
+  }
+  WCHAR typed[8]{};
+  GetWindowTextW(second, typed, 8);
+  EXPECT_EQ(WideString(typed), u"kk");
+  EXPECT_EQ(GetWindowTextLengthW(first), 0);
+}
+
+// The program's close button while a modal dialog is up cancels the dialog
+// and then closes the program's window: the request is never lost.
+TEST_F(DialogManagerTest, ACloseRequestDuringAModalDialogEndsItAndThenTheProgram) {
+  HWND program = WindowThatCountsCloses();
+  PumpMessagesUntilIdle();
+  script_.closeRequest = true;
+  EXPECT_EQ(DialogBoxIndirectParamW(nullptr, &kTemplate, program, &ScriptedProcedure, 0), 7);
+  EXPECT_EQ(script_.commands, std::vector<int>{IDCANCEL});
+  EXPECT_EQ(closesSeen, 0) << "closed while it was still disabled";
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(closesSeen, 1);
+  EXPECT_FALSE(IsWindow(program));
 }
 
 INT_PTR ResultSlotProcedure(HWND dialog, UINT message, WPARAM, LPARAM) {

@@ -1,5 +1,7 @@
 // Text measuring and DrawTextW's flags, checked on the composed screen.
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "painted_window.h"
 
@@ -45,7 +47,9 @@ TEST_F(TextTest, MeasuringFollowsTheTextAndTheFont) {
   EXPECT_LT(extents[0], extents[1]);
 
   SelectObject(dc, bold);
-  EXPECT_GT(Extent(dc, u"WWWW").cx, wide.cx);
+  // Never narrower; wider only where the bold face has outlines of its own
+  // (an emboldened normal face keeps the normal advances).
+  EXPECT_GE(Extent(dc, u"WWWW").cx, wide.cx);
   SelectObject(dc, large);
   EXPECT_GT(Extent(dc, u"WWWW").cy, wide.cy * 3 / 2);
   SelectObject(dc, previous);
@@ -53,18 +57,105 @@ TEST_F(TextTest, MeasuringFollowsTheTextAndTheFont) {
   for (HFONT font : {normal, bold, large}) EXPECT_TRUE(DeleteObject(font));
 }
 
+// A positive height is the platform's cell (ascent + descent of the face's
+// platform metrics, 2472 units of Tahoma's 2048 per em), a negative one the
+// em: the same text is narrower by that ratio, whatever other tables say.
 TEST_F(TextTest, PositiveHeightIsTheCellHeight) {
   HDC dc = GetDC(nullptr);
-  for (LONG height : {13, 20, 32}) {
-    HFONT font = MakeFont(height);
-    HGDIOBJ previous = SelectObject(dc, font);
+  constexpr double TahomaEmPerCell = 2048.0 / 2472.0;
+  for (LONG height : {13, 20, 32, 64}) {
+    HFONT cell = MakeFont(height);
+    HFONT em = MakeFont(-height);
+    HGDIOBJ previous = SelectObject(dc, cell);
+    const double cellWidth = Extent(dc, u"0123456789 0123456789 0123456789").cx;
     TEXTMETRICW metrics;
     GetTextMetricsW(dc, &metrics);
-    EXPECT_NEAR(metrics.tmHeight, height, 1) << height;
+    EXPECT_LE(metrics.tmHeight, height + 1) << height;
+    SelectObject(dc, em);
+    const double emWidth = Extent(dc, u"0123456789 0123456789 0123456789").cx;
+    EXPECT_NEAR(cellWidth / emWidth, TahomaEmPerCell, 2.0 / emWidth + 0.01) << height;
     SelectObject(dc, previous);
-    DeleteObject(font);
+    DeleteObject(cell);
+    DeleteObject(em);
   }
   ReleaseDC(nullptr, dc);
+}
+
+// How dark the drawn pixels of an area are, summed (0 for white, 1 for black).
+double InkSum(const RECT& area, const std::function<COLORREF(int, int)>& pixel) {
+  double sum = 0;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) sum += 1.0 - GetGValue(pixel(x, y)) / 255.0;
+  return sum;
+}
+
+// The bold face draws heavier strokes than the normal one at both screen
+// sizes' list fonts, not the normal strokes spread over bold widths.
+TEST_F(TextTest, BoldDrawsHeavierStrokes) {
+  const RECT area{0, 0, 240, 60};
+  for (LONG height : {13, 26}) {
+    SCOPED_TRACE(height);
+    double ink[2] = {};
+    for (int bold = 0; bold < 2; ++bold) {
+      HFONT font = MakeFont(height, bold ? FW_BOLD : FW_NORMAL);
+      Paint([&](HDC dc) {
+        HGDIOBJ previous = SelectObject(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0, 0, 0));
+        RECT box = area;
+        DrawTextW(dc, u"llllllll", -1, &box, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(dc, previous);
+      });
+      ink[bold] = InkSum(area, [this](int x, int y) { return Pixel(x, y); });
+      DeleteObject(font);
+    }
+    ASSERT_GT(ink[0], 0) << "nothing drawn";
+    // Eight stems: a bold stem is about twice as wide as a normal one.
+    EXPECT_GT(ink[1], ink[0] * 1.4);
+  }
+}
+
+// Glyphs sit where the font's advances put them: a row of one letter and a
+// space shows the same distance from each letter to the next, not whole pixels rounded
+// one glyph at a time (which alternates between two distances a pixel apart).
+TEST_F(TextTest, GlyphsKeepTheirFractionalPositions) {
+  for (LONG height : {-11, -21}) {
+    SCOPED_TRACE(height);
+    HFONT font = MakeFont(height);
+    Paint([&](HDC dc) {
+      HGDIOBJ previous = SelectObject(dc, font);
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, RGB(0, 0, 0));
+      RECT box{2, 2, 240, 60};
+      DrawTextW(dc, u"l l l l l l l l l l l l", -1, &box, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+      SelectObject(dc, previous);
+    });
+    // The ink centre of each stem, from the darkness of each column, its
+    // antialiased edges included.
+    std::vector<double> columns(240);
+    for (int x = 0; x < 240; ++x)
+      for (int y = 0; y < 60; ++y) columns[x] += 1.0 - GetGValue(Pixel(x, y)) / 255.0;
+    constexpr double stem = 0.01;
+    std::vector<double> centres;
+    double weighted = 0, total = 0;
+    for (int x = 0; x < 240; ++x) {
+      if (columns[x] > stem) {
+        weighted += columns[x] * x;
+        total += columns[x];
+      } else if (total > 0) {
+        centres.push_back(weighted / total);
+        weighted = total = 0;
+      }
+    }
+    ASSERT_EQ(centres.size(), 12u);
+    double nearest = 1e9, farthest = 0;
+    for (std::size_t index = 1; index < centres.size(); ++index) {
+      nearest = std::min(nearest, centres[index] - centres[index - 1]);
+      farthest = std::max(farthest, centres[index] - centres[index - 1]);
+    }
+    EXPECT_LT(farthest - nearest, 0.5);
+    DeleteObject(font);
+  }
 }
 
 TEST_F(TextTest, PrefixCharactersAreResolvedUnlessNoPrefix) {
@@ -127,6 +218,9 @@ TEST_F(TextTest, TextIsClippedToItsBoxUnlessNoClip) {
 }
 
 TEST_F(TextTest, OpaqueBackgroundFillsBehindTheText) {
+  HDC screen = GetDC(nullptr);
+  const LONG cellHeight = Extent(screen, u"Mm").cy;
+  ReleaseDC(nullptr, screen);
   for (int mode : {OPAQUE, TRANSPARENT}) {
     Paint([&](HDC dc) {
       SetBkMode(dc, mode);
@@ -134,8 +228,8 @@ TEST_F(TextTest, OpaqueBackgroundFillsBehindTheText) {
       RECT target{10, 10, 200, 60};
       DrawTextW(dc, u"Mm", -1, &target, DT_LEFT | DT_SINGLELINE);
     });
-    // The cell's top row lies above the glyphs, in the internal leading.
-    EXPECT_EQ(Pixel(12, 10) == RGB(255, 0, 0), mode == OPAQUE);
+    // The cell's bottom row lies below the glyphs, in the descent.
+    EXPECT_EQ(Pixel(12, 10 + cellHeight - 1) == RGB(255, 0, 0), mode == OPAQUE);
     EXPECT_EQ(Pixel(12, 70), RGB(255, 255, 255));
   }
 }

@@ -118,7 +118,16 @@ class ItemViewer : public ::testing::Test {
     std::filesystem::create_directories(device.path() / "host");
     std::ofstream(ImportedCard()) << "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:herschel\r\nFN:Caroline Herschel\r\n"
                                      "N:Herschel;Caroline;;;\r\nEND:VCARD\r\n";
-    ASSERT_TRUE(RunDeviceTool(device.path(), {"import", ImportedCard().string()}));
+    // A card with a birthday and a done to-do with a priority, imported as a
+    // person imports theirs.
+    const std::filesystem::path card = device.path() / "turing.vcf";
+    std::ofstream(card) << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Turing;Alan;;;\r\nFN:Alan Turing\r\n"
+                           "BDAY:1912-06-23\r\nEND:VCARD\r\n";
+    const std::filesystem::path todo = device.path() / "report.ics";
+    std::ofstream(todo) << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\n"
+                           "UID:report-1\r\nSUMMARY:Write the engine report\r\nPRIORITY:1\r\n"
+                           "STATUS:COMPLETED\r\nCOMPLETED:20240510T120000Z\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+    ASSERT_TRUE(RunDeviceTool(device.path(), {"import", card.string(), todo.string(), ImportedCard().string()}));
     // The preview colours: appointment background first, contact background seventh.
     std::vector<BYTE> colours(36);
     auto put = [&](int index, COLORREF colour) {
@@ -276,6 +285,87 @@ TEST_F(ItemViewer, AnImportedItemShowsTheFileItCameFromOnItsLastLine) {
   const WideString last = u"\nFile: " + Utf8ToWide(ImportedCard().string());
   ASSERT_GE(seen.text.size(), last.size()) << WideToUtf8(seen.text);
   EXPECT_EQ(seen.text.substr(seen.text.size() - last.size()), last) << WideToUtf8(seen.text);
+}
+
+// After a viewer closes, whichever way, the list has the focus again with the
+// opened row selected, and the keys go on from there.
+TEST_F(ItemViewer, TheKeysGoOnInTheListAfterTheViewerCloses) {
+  struct Way {
+    const char* name;
+    std::function<void()> close;
+  };
+  const Way ways[] = {
+      {"done button", [] { TapCentre(FindWindowW(u"QuorixDoneButton", nullptr)); }},
+      {"Escape", [] { quorix::SyntheticKeyPress(VK_ESCAPE); }},
+      {"Enter", [] { quorix::SyntheticKeyPress(VK_RETURN); }},
+  };
+  Find(u"a");
+  ASSERT_GE(ListView_GetItemCount(list_), static_cast<int>(std::size(ways)) + 2);
+  ASSERT_EQ(GetFocus(), list_);
+  int opened = 0;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    seen = Seen{};
+    OpenWith([] { quorix::SyntheticKeyPress(VK_ACTION); }, way.close);
+    ASSERT_TRUE(seen.open);
+    ASSERT_EQ(FindWindowW(WC_DIALOG, nullptr), nullptr);
+    EXPECT_EQ(GetFocus(), list_);
+    EXPECT_NE(ListView_GetItemState(list_, opened, LVIS_SELECTED), 0u);
+    quorix::SyntheticKeyPress(VK_DOWN);
+    quorix::PumpMessagesUntilIdle();
+    ++opened;
+    EXPECT_NE(ListView_GetItemState(list_, opened, LVIS_SELECTED), 0u) << "Down did not move the selection";
+  }
+}
+
+// Enter in the search field finds, as the Find button does.
+TEST_F(ItemViewer, EnterInTheSearchFieldFinds) {
+  Find(u"no such text");
+  HWND field = GetDlgItem(dialog_, IDC_FIND_TEXT);
+  ShowWindow(field, SW_SHOW);
+  SetWindowTextW(field, u"Lovelace");
+  quorix::PumpMessagesUntilIdle();
+  SetFocus(GetWindow(field, GW_CHILD));
+  ASSERT_EQ(GetFocus(), GetWindow(field, GW_CHILD));
+  quorix::SyntheticKeyPress(VK_RETURN);
+  // The program's own loop: keys pass the dialog manager first.
+  MSG message{};
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (IsDialogMessageW(dialog_, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  while (!IsWindowEnabled(field) && GetMessageW(&message, nullptr, 0, 0)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  quorix::PumpMessagesUntilIdle();
+  EXPECT_GE(RowOf(ItemKind::Contact, u"Lovelace, Ada"), 0);
+}
+
+// What the device tool imports beside the platform's own fields shows too: a
+// contact's birthday, a task's priority and the day it was done.
+TEST_F(ItemViewer, TheViewerShowsABirthdayAndATasksPriorityAndCompletion) {
+  struct Case {
+    const char16_t* search;
+    std::vector<const char16_t*> lines;
+  };
+  const Case cases[] = {
+      {u"Turing", {u"Birthday: ", u"23 June 1912"}},
+      {u"engine report", {u"Priority: high", u"Completed: ", u"10 May 2024"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.search));
+    seen = Seen{};
+    Find(c.search);
+    ASSERT_GE(ListView_GetItemCount(list_), 1);
+    SelectResultRow(list_, 0);
+    SetFocus(list_);
+    OpenWith([] { quorix::SyntheticKeyPress(VK_ACTION); }, [] { quorix::SyntheticKeyPress(VK_ESCAPE); });
+    ASSERT_TRUE(seen.open);
+    for (const char16_t* line : c.lines)
+      EXPECT_NE(seen.text.find(line), WideString::npos) << WideToUtf8(line) << " in\n" << WideToUtf8(seen.text);
+  }
 }
 
 }  // namespace

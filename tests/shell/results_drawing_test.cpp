@@ -388,3 +388,28 @@ TEST_F(ResultsDrawing, RowsBeyondOnePageLeaveTheScrollBarFreeOfTheirDates) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo device's longest second lines, an appointment's date and time and
+// a contact's telephone number, show in full beside their label on a page of
+// rows with the scroll bar, at either screen size.
+TEST_F(ResultsDrawing, DatesTimesAndNumbersShowInFull) {
+  const RowCase rows[] = {
+      {ItemKind::Appointment, u"Board meeting", u"Appointment", u"06/05/2024  13:00"},
+      {ItemKind::Contact, u"Lovelace, Ada", u"Contact", u"+44 20 7946 0100"},
+  };
+  const int page = ListView_GetCountPerPage(list_);
+  for (int index = 0; index <= page; ++index) PostResult(rows[index % std::size(rows)]);
+  PostMessageW(dialog_, WM_FIND_COMPLETE, 0, 0);
+  quorix::PumpMessagesUntilIdle();
+  const DpiMetrics& dpi = Dpi();
+  for (int index = 0; index < static_cast<int>(std::size(rows)); ++index) {
+    const RECT r = RowRect(index);
+    const LONG detailLeft = dpi.scaleX(20) + (r.right - r.left - dpi.scaleX(1)) / 2;
+    EXPECT_EQ(FittedText(rows[index].detail, r.right - detailLeft), WideString(rows[index].detail));
+  }
+  FindNothing([] {});
+}
+
+}  // namespace

@@ -122,5 +122,49 @@ TEST_F(FullScreenTest, DoneButtonIsGivenOncePerDialogAndGoesWithIt) {
   EXPECT_EQ(FindWindowW(u"QuorixDoneButton", nullptr), nullptr);
 }
 
+// A procedure that knows only its done button (IDOK), as a dialog without a
+// cancel path does; it notes the commands it is given.
+std::vector<int> doneOnlyCommands;
+INT_PTR DoneOnlyProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      SHINITDLGINFO info{SHIDIM_FLAGS, dialog, static_cast<DWORD>(lParam)};
+      SHInitDialog(&info);
+      SyntheticKeyPress(VK_ESCAPE);
+      // Ends the run where Escape does nothing.
+      SetTimer(dialog, 1, 0, nullptr);
+      return TRUE;
+    }
+    case WM_TIMER:
+      KillTimer(dialog, 1);
+      EndDialog(dialog, -2);
+      return TRUE;
+    case WM_COMMAND:
+      doneOnlyCommands.push_back(LOWORD(wParam));
+      if (LOWORD(wParam) != IDOK) return FALSE;
+      EndDialog(dialog, IDOK);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// Escape in a dialog whose only way out is the done button leaves it as the
+// done button does; without a done button the cancel stays the procedure's.
+TEST_F(FullScreenTest, EscapeLeavesADoneOnlyDialogThroughItsDoneButton) {
+  struct Case {
+    DWORD flags;
+    INT_PTR result;
+    std::vector<int> commands;
+  };
+  for (const Case& c : {Case{SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN, IDOK, {IDCANCEL, IDOK}},
+                        Case{SHIDIF_SIZEDLGFULLSCREEN, -2, {IDCANCEL}}}) {
+    doneOnlyCommands.clear();
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, &kTemplate, nullptr, &DoneOnlyProcedure, static_cast<LPARAM>(c.flags)),
+              c.result);
+    EXPECT_EQ(doneOnlyCommands, c.commands);
+  }
+}
+
 }  // namespace
 }  // namespace quorix::testing

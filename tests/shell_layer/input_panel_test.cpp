@@ -306,5 +306,28 @@ TEST_F(InputPanelTest, AnEditControlCanBeTypedIntoWithTheStylus) {
   EXPECT_EQ(GetFocus(), edit);
 }
 
+// With a combo box's list dropped, a tap on the panel closes the list and
+// types into the combo box's field: the first letter is not lost.
+TEST_F(InputPanelTest, ATapOnThePanelWhileAListIsDroppedTypesIntoTheField) {
+  InitCommonControls();
+  HWND window = TopLevel(u"Form");
+  HWND combo = CreateWindowExW(0, WC_COMBOBOX, u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 4, 4, 150, 80, window,
+                               nullptr, nullptr, nullptr);
+  ASSERT_NE(combo, nullptr);
+  for (const char16_t* text : {u"earlier", u"before"})
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  SetFocus(combo);
+  SipShowIM(SIPF_ON);
+  PumpMessagesUntilIdle();
+  SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  PumpMessagesUntilIdle();
+  ASSERT_EQ(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), TRUE);
+  TapKeys(u"go");
+  EXPECT_EQ(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), FALSE);
+  WCHAR text[32]{};
+  GetWindowTextW(combo, text, 32);
+  EXPECT_EQ(WideView(text), u"go");
+}
+
 }  // namespace
 }  // namespace quorix::testing

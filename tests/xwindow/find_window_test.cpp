@@ -3,6 +3,9 @@
 // types a text and taps Find with real X input, and reads the window back from the
 // X server. The rows it draws must be the pixels the headless screen shows for the
 // same search on an identical device (the find tool run in this process first).
+// Then the keyboard alone: Enter in the search field finds, the action key opens
+// the selected hit (the window's title names it), Escape closes it, and Down
+// moves the selection on. The window's title is the foreground window's.
 // A second start ends at once and leaves the first copy running and shown; the
 // window's close request (what a window manager's close button sends) ends the
 // program with 0. Skipped with the reason where no X server can start.
@@ -20,7 +23,10 @@
 #include "find/records/record_store.h"
 #include "find/shell/find_app.h"
 #include "find/shell/main_window.h"
+#include "find/records/find_result.h"
 #include "find/ui/find_dialog.h"
+#include "find/ui/results_list.h"
+#include "platform/controls.h"
 #include "platform/display.h"
 #include "platform/kernel.h"
 #include "platform/windows.h"
@@ -65,6 +71,8 @@ struct Rect {
 // What the headless screen shows after the search, and where the controls are.
 struct Reference {
   Rect text{}, button{}, list{};
+  Rect secondRow{};  // screen coordinates
+  WideString firstHit;
   std::vector<COLORREF> listPixels;
 };
 
@@ -109,6 +117,12 @@ Reference HeadlessReference() {
   } while (Caption(button) != idle && GetTickCount() - start < GuardMs);
   EXPECT_EQ(Caption(button), idle) << "the headless search did not end";
   quorix::PumpMessagesUntilIdle();
+  HWND list = GetDlgItem(dialog, IDC_FIND_RESULTS);
+  RECT row{};
+  ListView_GetItemRect(list, 1, &row, LVIR_BOUNDS);
+  MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&row), 2);
+  reference.secondRow = {row.left, row.top, row.right, row.bottom};
+  if (const FindResult* first = RowResult(list, 0)) reference.firstHit = first->description;
   for (int y = reference.list.top; y < reference.list.bottom; ++y)
     for (int x = reference.list.left; x < reference.list.right; ++x) reference.listPixels.push_back(quorix::ScreenPixel(x, y));
 
@@ -191,7 +205,8 @@ TEST(FindWindow, TheRealWindowShowsTheHeadlessHitsComesForwardAndClosesCleanly) 
 
   Program first;
   ASSERT_TRUE(first.Start((WideString(u"QuorixFind.exe ") + ScopeWord).c_str()));
-  const std::optional<unsigned long> window = server.WaitForWindow("Quorix device");
+  // The window is titled as the navigation bar: the find tool's caption.
+  const std::optional<unsigned long> window = server.WaitForWindow("Find");
   ASSERT_TRUE(window.has_value()) << "the program showed no window on " << server.name();
   const std::string id = std::to_string(*window);
   // The find tool's main window exists before its input is taken.
@@ -202,7 +217,8 @@ TEST(FindWindow, TheRealWindowShowsTheHeadlessHitsComesForwardAndClosesCleanly) 
   ASSERT_TRUE(Xdotool(server, "windowfocus --sync " + id));
   ASSERT_TRUE(Xdotool(server, "mousemove --window " + id + " " + XY(Centre(reference.text)) + " click 1"));
   ASSERT_TRUE(Xdotool(server, "type --delay 30 --window " + id + " " + WideToUtf8(SearchText)));
-  ASSERT_TRUE(Xdotool(server, "mousemove --window " + id + " " + XY(Centre(reference.button)) + " click 1"));
+  // Enter in the search field finds, as the Find button does.
+  ASSERT_TRUE(Xdotool(server, "key --window " + id + " Return"));
 
   // The hits are drawn once the search ends; the window is read until it shows
   // what the headless screen showed, or the guard runs out.
@@ -216,13 +232,33 @@ TEST(FindWindow, TheRealWindowShowsTheHeadlessHitsComesForwardAndClosesCleanly) 
       << "the results list in the X window differs from the headless screen's in "
       << Differences(shown, reference.listPixels) << " of " << reference.listPixels.size() << " pixels";
 
+  // The keyboard alone: the action key opens the selected first hit, whose
+  // viewer names it in the title; Escape closes it; Down then moves on.
+  ASSERT_FALSE(reference.firstHit.empty());
+  ASSERT_TRUE(Xdotool(server, "key --window " + id + " F7"));
+  EXPECT_EQ(server.WaitForWindow(WideToUtf8(reference.firstHit)), window) << "no viewer named in the title";
+  ASSERT_TRUE(Xdotool(server, "key --window " + id + " Escape"));
+  EXPECT_EQ(server.WaitForWindow("Find"), window) << "the viewer did not close";
+  ASSERT_TRUE(Xdotool(server, "key --window " + id + " Down"));
+  // The second row's top line turns the selected grey.
+  const Rect& row = reference.secondRow;
+  const Rect topLine{row.left, row.top, row.right, row.top + 1};
+  std::vector<COLORREF> line;
+  const DWORD pressed = GetTickCount();
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    line = WindowListPixels(server, *window, topLine);
+  } while ((line.empty() || line.back() != RGB(0xC0, 0xC0, 0xC0)) && GetTickCount() - pressed < GuardMs);
+  ASSERT_FALSE(line.empty());
+  EXPECT_EQ(line.back(), RGB(0xC0, 0xC0, 0xC0)) << "Down after the viewer closed did not move the selection";
+
   // A second start hands over to the first copy and ends; the first keeps its window.
   Program second;
   ASSERT_TRUE(second.Start(u"QuorixFind.exe Tasks"));
   ASSERT_EQ(WaitForSingleObject(second.info.hProcess, GuardMs), WAIT_OBJECT_0);
   EXPECT_EQ(second.ExitCode(), 0u);
   EXPECT_EQ(WaitForSingleObject(first.info.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
-  EXPECT_EQ(server.WaitForWindow("Quorix device"), window) << "the first copy's window is not shown";
+  EXPECT_EQ(server.WaitForWindow("Find"), window) << "the first copy's window is not shown";
 
   // The close button's request ends the program normally.
   ASSERT_TRUE(server.RequestClose(*window));

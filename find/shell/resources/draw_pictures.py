@@ -91,8 +91,10 @@ ITEM_ICONS = [
     page(PAPER) + text_lines(4) + clock(RED),        # 0 alarm note
     calendar(RED, all_day=False),                    # 1 appointment
     [disc(8, 5, 3.2, SKIN), ring(8, 5, 3.2, 1, BLACK), triangle([(2, 15), (14, 15), (8, 8)], BLUE)],  # 2 contact
-    [rect(2, 2, 14, 14, BLACK), rect(3, 3, 13, 13, WHITE), line(4.5, 8, 7, 11, 2, BLUE),
-     line(7, 11, 12, 4.5, 2, BLUE)],                 # 3 task
+    # A task is a to-do line with an empty box beside it: a tick would show
+    # every task, open ones too, as done.
+    [rect(2, 2, 14, 14, BLACK), rect(3, 3, 13, 13, WHITE), rect(4, 6, 9, 11, BLUE), rect(5, 7, 8, 10, WHITE),
+     rect(10, 7, 12, 8, GREY), rect(10, 9, 12, 10, GREY)],  # 3 task
     calendar(RED, all_day=True),                     # 4 all-day appointment
     page(PAPER) + text_lines(4) + clock(GREY),       # 5 alarm note without id
     page(PAPER) + text_lines(4),                     # 6 note

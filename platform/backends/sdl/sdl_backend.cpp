@@ -8,9 +8,22 @@
 #include "display_factories.h"
 #include "platform/screen.h"
 #include "platform/wide_string.h"
+#include "platform/windows.h"
 #include "sdl/sdl_keys.h"
+#include "sdl/sdl_zoom.h"
 
 namespace quorix::display {
+namespace {
+
+// +1 for Ctrl with plus (or the = key it shares), -1 for Ctrl with minus, else 0.
+int ZoomDirection(SDL_Keycode key, Uint16 modifiers) {
+  if (!(modifiers & KMOD_CTRL)) return 0;
+  if (key == SDLK_PLUS || key == SDLK_EQUALS || key == SDLK_KP_PLUS) return 1;
+  if (key == SDLK_MINUS || key == SDLK_KP_MINUS) return -1;
+  return 0;
+}
+
+}  // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::Open() {
   std::unique_ptr<SdlBackend> backend(new SdlBackend());
@@ -57,21 +70,55 @@ void SdlBackend::Raise() {
   Wake();
 }
 
+void SdlBackend::ShowTitle(WideStringView title) {
+  {
+    std::lock_guard lock(frameMutex_);
+    std::string utf8 = WideToUtf8(title);
+    if (utf8.empty()) utf8 = "Quorix device";
+    if (utf8 == pendingTitle_) return;
+    pendingTitle_ = std::move(utf8);
+    freshTitle_ = true;
+  }
+  Wake();
+}
+
+void SdlBackend::ShowPendingTitle() {
+  std::string title;
+  {
+    std::lock_guard lock(frameMutex_);
+    if (!freshTitle_) return;
+    freshTitle_ = false;
+    title = pendingTitle_;
+  }
+  SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void SdlBackend::Zoom(int direction) {
+  const int zoom = StepZoom(zoom_, direction);
+  if (zoom == zoom_) return;
+  zoom_ = zoom;
+  const ScreenMetrics& screen = DeviceScreenMetrics();
+  SDL_SetWindowSize(window_, screen.width * zoom_, screen.height * zoom_);
+  std::lock_guard lock(frameMutex_);
+  fresh_ = !pending_.empty();
+}
+
 bool SdlBackend::OpenWindow() {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
   wakeEvent_ = SDL_RegisterEvents(1);
   const ScreenMetrics& screen = DeviceScreenMetrics();
-  // As large as fits in most of the desktop's height, in whole steps of the screen size.
-  int zoom = 1;
-  SDL_DisplayMode desktop;
-  if (SDL_GetDesktopDisplayMode(0, &desktop) == 0)
-    zoom = std::max(1, std::min(4, (desktop.h * 85 / 100) / screen.height));
-  window_ = SDL_CreateWindow("Quorix device", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen.width * zoom,
-                             screen.height * zoom, SDL_WINDOW_RESIZABLE);
+  SDL_DisplayMode desktop{};
+  const int desktopHeight = SDL_GetDesktopDisplayMode(0, &desktop) == 0 ? desktop.h : 0;
+  zoom_ = ChooseZoom(std::getenv("QUORIX_ZOOM"), desktopHeight, screen.height);
+  // Each device pixel becomes a square of whole window pixels, sharp.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  window_ = SDL_CreateWindow("Quorix device", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen.width * zoom_,
+                             screen.height * zoom_, 0);
   if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) return false;
   // The renderer scales the screen to the window and maps mouse positions back.
   SDL_RenderSetLogicalSize(renderer_, screen.width, screen.height);
+  SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
   SDL_StartTextInput();
   SDL_SetRenderDrawColor(renderer_, 0x40, 0x40, 0x40, 0xFF);
   SDL_RenderClear(renderer_);
@@ -107,6 +154,7 @@ void SdlBackend::Run() {
       while (SDL_PollEvent(&event)) HandleEvent(event);
     }
     if (raise_.exchange(false)) SDL_RaiseWindow(window_);
+    ShowPendingTitle();
     ShowPendingFrame();
   }
   CloseWindow();
@@ -144,12 +192,26 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
       input.point = POINT{event.button.x, event.button.y};
       break;
     case SDL_MOUSEMOTION:
+      pointer_ = POINT{event.motion.x, event.motion.y};
       if (!stylusDown_) return;
       input.kind = InputEvent::Kind::StylusMove;
       input.point = POINT{event.motion.x, event.motion.y};
       break;
+    case SDL_MOUSEWHEEL: {
+      const int turn = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+      if (turn == 0) return;
+      input.kind = InputEvent::Kind::Wheel;
+      input.point = pointer_;
+      input.wheel = turn * WHEEL_DELTA;
+      break;
+    }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+      // Ctrl+plus and Ctrl+minus zoom the window; the device never sees them.
+      if (const int direction = ZoomDirection(event.key.keysym.sym, event.key.keysym.mod)) {
+        if (event.type == SDL_KEYDOWN) Zoom(direction);
+        return;
+      }
       MappedKey mapped = MapSdlKey(event.key.keysym.sym, event.key.keysym.mod);
       if (mapped.virtualKey == 0) return;
       input.kind = event.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;

@@ -27,6 +27,7 @@ class SdlBackend final : public DisplayBackend {
   const char* Name() const override { return "sdl"; }
   void Present(const FrameView& frame) override;
   void Raise() override;
+  void ShowTitle(WideStringView title) override;
 
  private:
   SdlBackend() = default;
@@ -34,6 +35,9 @@ class SdlBackend final : public DisplayBackend {
   bool OpenWindow();
   void CloseWindow();
   void ShowPendingFrame();
+  void ShowPendingTitle();
+  // One zoom step larger (+1) or smaller (-1): the window's size changes.
+  void Zoom(int direction);
   void HandleEvent(const SDL_Event& event);
   void Wake();
 
@@ -53,6 +57,9 @@ class SdlBackend final : public DisplayBackend {
   int pendingWidth_ = 0;
   int pendingHeight_ = 0;
   bool fresh_ = false;
+  // The foreground window's title for the window's title bar.
+  std::string pendingTitle_;
+  bool freshTitle_ = false;
 
   // Owned by the SDL thread.
   SDL_Window* window_ = nullptr;
@@ -61,6 +68,8 @@ class SdlBackend final : public DisplayBackend {
   int textureWidth_ = 0;
   int textureHeight_ = 0;
   bool stylusDown_ = false;
+  int zoom_ = 1;
+  POINT pointer_{0, 0};  // where the mouse was last, on the device screen
   // Characters already made from key presses that SDL's text input repeats.
   std::u16string echoes_;
 };

@@ -28,9 +28,10 @@
 namespace quorix {
 
 struct InputEvent {
-  enum class Kind { StylusDown, StylusMove, StylusUp, KeyDown, KeyUp, Character, CloseRequest };
+  enum class Kind { StylusDown, StylusMove, StylusUp, KeyDown, KeyUp, Character, CloseRequest, Wheel };
   Kind kind = Kind::StylusMove;
-  POINT point{0, 0};       // stylus events: screen coordinates
+  POINT point{0, 0};       // stylus and wheel events: screen coordinates
+  int wheel = 0;           // wheel events: the turn, WHEEL_DELTA a notch, away from the user positive
   UINT key = 0;            // key events: the virtual key
   WCHAR character = 0;     // character events
 };
@@ -60,6 +61,9 @@ class DisplayBackend {
   virtual void Present(const FrameView& frame) = 0;
   // Brings the display in front of the user's other windows (a foreground request).
   virtual void Raise() = 0;
+  // The title of the foreground window, for a backend whose window has a title
+  // bar of its own.
+  virtual void ShowTitle(WideStringView) {}
 
   // The one entry of input into the layer.
   void Inject(const InputEvent& event) {
@@ -87,6 +91,10 @@ void SyntheticKeyUp(UINT virtualKey);
 void SyntheticKeyPress(UINT virtualKey);
 // Characters as the input panel sends them (one character message each).
 void SyntheticCharacters(WideStringView text);
+// The request to close the program, as a window's close button makes it.
+void SyntheticCloseRequest();
+// A turn of the mouse wheel over `point` by `notches` (up positive).
+void SyntheticWheel(POINT point, int notches);
 
 // Runs the calling thread's messages (posted, input, paint, due timers) until
 // none is left, then composes and presents the screen. Returns false when a

@@ -7,6 +7,20 @@
 namespace quorix::controls {
 namespace {
 
+// The tick of a checked box: a short stroke down to the lower left third and
+// a long one up to the upper right, two device pixels thick per 96 dpi. (A
+// filled square would read as the third, indeterminate state.)
+void DrawTick(Painter& painter, const RECT& box) {
+  const int size = box.right - box.left;
+  auto at = [&](int x, int y) { return POINT{box.left + size * x / 12, box.top + size * y / 12}; };
+  const POINT start = at(3, 5), bend = at(5, 8), end = at(10, 2);
+  for (int thickness = 0; thickness < ScaleToScreen(2); ++thickness) {
+    painter.Line(POINT{start.x, start.y + thickness}, POINT{bend.x, bend.y + thickness}, RGB(0, 0, 0));
+    painter.Line(POINT{bend.x, bend.y + thickness}, POINT{end.x, end.y + thickness}, RGB(0, 0, 0));
+  }
+}
+
+
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
 
@@ -202,9 +216,7 @@ void Button::DrawMark(Painter& painter) {
   } else {
     painter.Frame(mark, kBlack);
     if (check_ == BST_CHECKED) {
-      RECT inner = mark;
-      InflateRect(&inner, -size / 4, -size / 4);
-      painter.Fill(inner, kBlack);
+      DrawTick(painter, mark);
     } else if (check_ == BST_INDETERMINATE) {
       RECT inner = mark;
       InflateRect(&inner, -size / 4, -size / 4);

@@ -55,6 +55,9 @@ LRESULT Control::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
       OnStylusUp(PointOf(lParam));
       return 0;
+    case WM_MOUSEWHEEL:
+      OnWheel(static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(wParam))));
+      return 0;
     case WM_KEYDOWN:
       return OnKeyDown(static_cast<UINT>(wParam)) ? 0 : DefWindowProcW(window_, message, wParam, lParam);
     case WM_KEYUP:
@@ -88,8 +91,11 @@ LRESULT Control::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CAPTURECHANGED:
       OnCaptureLost();
       return 0;
-    case WM_GETDLGCODE:
-      return DialogCode();
+    case WM_GETDLGCODE: {
+      const MSG* asked = reinterpret_cast<const MSG*>(lParam);
+      const bool wanted = asked && asked->message == WM_KEYDOWN && WantsDialogKey(static_cast<UINT>(asked->wParam));
+      return DialogCode() | (wanted ? DLGC_WANTMESSAGE : 0);
+    }
     case WM_COMMAND:
       OnChildCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
       return 0;

@@ -31,6 +31,8 @@ class Control {
   virtual void OnStylusDown(POINT) {}
   virtual void OnStylusMove(POINT, bool /*down*/) {}
   virtual void OnStylusUp(POINT) {}
+  // A turn of the mouse wheel, WHEEL_DELTA a notch, up positive.
+  virtual void OnWheel(int) {}
   // True when the key was used.
   virtual bool OnKeyDown(UINT) { return false; }
   virtual bool OnKeyUp(UINT) { return false; }
@@ -47,6 +49,9 @@ class Control {
   virtual void OnChildCommand(HWND, WORD /*code*/) {}
   virtual std::optional<LRESULT> OnChildNotify(NMHDR&) { return std::nullopt; }
   virtual LRESULT DialogCode() { return 0; }
+  // A key that the control takes itself in a dialog, beyond what DialogCode
+  // says (a list activates its row with Enter rather than the default button).
+  virtual bool WantsDialogKey(UINT /*key*/) { return false; }
   // Messages of the control's own class (BM_*, EM_*, CB_*, LVM_*, ...).
   virtual std::optional<LRESULT> OnClassMessage(UINT, WPARAM, LPARAM) { return std::nullopt; }
 

@@ -27,6 +27,8 @@ class ListView final : public Control {
   void OnStylusDown(POINT) override;
   void OnStylusMove(POINT, bool down) override;
   void OnStylusUp(POINT) override;
+  // Three rows a notch, as lists scroll on the desktop.
+  void OnWheel(int turn) override { ScrollTo(top_ - turn * 3 / WHEEL_DELTA); }
   bool OnKeyDown(UINT key) override;
   void OnFocus(bool gained) override;
   void OnSize(int width, int height) override;
@@ -34,6 +36,7 @@ class ListView final : public Control {
   void OnCaptureLost() override;
   std::optional<LRESULT> OnChildNotify(NMHDR& header) override;
   LRESULT DialogCode() override { return DLGC_WANTARROWS; }
+  bool WantsDialogKey(UINT key) override { return key == VK_RETURN; }
   std::optional<LRESULT> OnClassMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:

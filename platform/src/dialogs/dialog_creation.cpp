@@ -101,13 +101,41 @@ HWND CreateFromTemplate(HINSTANCE instance, const QuorixDialogResource* dialogTe
   return IsWindow(dialog) ? dialog : nullptr;
 }
 
+namespace {
+
+// A window's top-level window (the window itself when it is one).
+HWND TopLevelOf(HWND window) {
+  while (window && (GetWindowLongW(window, GWL_STYLE) & WS_CHILD)) window = GetParent(window);
+  return window;
+}
+
+// What a modal dialog's loop does with one message. A close request for a
+// window the dialog holds disabled (its owner, or an owner further up) is kept
+// and closes the dialog first, as its cancel would.
+void HandleModalMessage(HWND dialog, MSG& msg, HWND& closeRequested) {
+  if (msg.message == WM_CLOSE && msg.hwnd != dialog && !IsChild(dialog, msg.hwnd) && !IsWindowEnabled(msg.hwnd)) {
+    closeRequested = msg.hwnd;
+    PostMessageW(dialog, WM_CLOSE, 0, 0);
+    return;
+  }
+  if (!IsDialogMessageW(dialog, &msg)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+}  // namespace
+
 INT_PTR RunModal(HINSTANCE instance, const QuorixDialogResource* dialogTemplate, HWND owner, DLGPROC procedure,
                  LPARAM parameter) {
-  HWND ownerTop = owner;
-  while (ownerTop && (GetWindowLongW(ownerTop, GWL_STYLE) & WS_CHILD)) ownerTop = GetParent(ownerTop);
+  HWND ownerTop = TopLevelOf(owner);
+  // The control that had the focus gets it back when the dialog ends, so that
+  // the keyboard goes on where it was (a list keeps its selected row).
+  HWND previousFocus = GetFocus();
   bool disabledOwner = ownerTop && IsWindowEnabled(ownerTop) && !EnableWindow(ownerTop, FALSE);
   HWND dialog = CreateFromTemplate(instance, dialogTemplate, ownerTop, procedure, parameter, true);
   INT_PTR result = -1;
+  HWND closeRequested = nullptr;
   if (dialog) {
     DialogState* state = StateOf(dialog);
     if (state && !state->ended) {
@@ -120,10 +148,7 @@ INT_PTR RunModal(HINSTANCE instance, const QuorixDialogResource* dialogTemplate,
           break;
         }
         if (got < 0) break;
-        if (!IsDialogMessageW(dialog, &msg)) {
-          TranslateMessage(&msg);
-          DispatchMessageW(&msg);
-        }
+        HandleModalMessage(dialog, msg, closeRequested);
       }
     }
     if ((state = StateOf(dialog))) result = state->result;
@@ -132,6 +157,10 @@ INT_PTR RunModal(HINSTANCE instance, const QuorixDialogResource* dialogTemplate,
   if (disabledOwner) EnableWindow(ownerTop, TRUE);
   if (dialog && IsWindow(dialog)) DestroyWindow(dialog);
   if (disabledOwner && IsWindow(ownerTop)) SetActiveWindow(ownerTop);
+  if (previousFocus && IsWindow(previousFocus) && IsWindowVisible(previousFocus) && IsWindowEnabled(previousFocus) &&
+      TopLevelOf(previousFocus) == GetActiveWindow())
+    SetFocus(previousFocus);
+  if (closeRequested && IsWindow(closeRequested)) PostMessageW(closeRequested, WM_CLOSE, 0, 0);
   return result;
 }
 

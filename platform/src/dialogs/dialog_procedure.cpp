@@ -42,10 +42,24 @@ void RememberFocus(HWND dialog) {
   if (DialogState* state = StateOf(dialog); state && focus && IsChild(dialog, focus)) state->lastFocus = focus;
 }
 
+// A cancel that the procedure did not handle, in a dialog that has the done
+// button and no cancel button of its own, presses the done button: it is the
+// dialog's only way out, so Escape and a close request leave it as the done
+// button does.
+void PressDoneForUnhandledCancel(HWND dialog, WORD command) {
+  if (command != IDCANCEL || GetDlgItem(dialog, IDCANCEL)) return;
+  DialogState* state = StateOf(dialog);
+  if (!state || !state->hasDoneButton || state->ended) return;
+  SendMessageW(dialog, WM_COMMAND, MAKELONG(IDOK, 0), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+}
+
 LRESULT DefaultHandling(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CLOSE:
       SendMessageW(dialog, WM_COMMAND, MAKELONG(IDCANCEL, 0), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+      return 0;
+    case WM_COMMAND:
+      PressDoneForUnhandledCancel(dialog, LOWORD(wParam));
       return 0;
     case WM_SETFOCUS:
       RestoreFocus(dialog);

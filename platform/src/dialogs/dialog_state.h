@@ -44,6 +44,10 @@ struct DialogState {
   SIZE baseUnits{4, 8};  // pixels per 4 horizontal and 8 vertical dialog units
   int defaultId = IDOK;
   HWND lastFocus = nullptr;
+  // A full-screen dialog with the shell's done button: its done button is the
+  // way out that a cancel (Escape, a close request) takes when the procedure
+  // leaves the cancel to the dialog manager.
+  bool hasDoneButton = false;
 };
 
 // The state of a dialog of this process, or null.

@@ -26,6 +26,12 @@ struct RegionRelease {
 struct FontDescriptionRelease {
   void operator()(PangoFontDescription* description) const { pango_font_description_free(description); }
 };
+struct FontFaceRelease {
+  void operator()(cairo_font_face_t* face) const { cairo_font_face_destroy(face); }
+};
+struct ScaledFontRelease {
+  void operator()(cairo_scaled_font_t* font) const { cairo_scaled_font_destroy(font); }
+};
 struct GObjectRelease {
   void operator()(void* object) const { g_object_unref(object); }
 };
@@ -40,6 +46,8 @@ using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
 using ContextPtr = std::unique_ptr<cairo_t, ContextRelease>;
 using RegionPtr = std::unique_ptr<cairo_region_t, RegionRelease>;
 using FontDescriptionPtr = std::unique_ptr<PangoFontDescription, FontDescriptionRelease>;
+using FontFacePtr = std::unique_ptr<cairo_font_face_t, FontFaceRelease>;
+using ScaledFontPtr = std::unique_ptr<cairo_scaled_font_t, ScaledFontRelease>;
 using LayoutPtr = std::unique_ptr<PangoLayout, GObjectRelease>;
 using FontMetricsPtr = std::unique_ptr<PangoFontMetrics, FontMetricsRelease>;
 using AttrListPtr = std::unique_ptr<PangoAttrList, AttrListRelease>;

@@ -22,6 +22,9 @@ PangoContext* MeasuringContext() {
     pango_cairo_context_set_font_options(context.get(), options);
     cairo_font_options_destroy(options);
     pango_cairo_context_set_resolution(context.get(), 96);
+    // Each glyph stays where the font's advances put it: rounded one by one,
+    // the errors add up into gaps inside words at small sizes.
+    pango_context_set_round_glyph_positions(context.get(), FALSE);
   }
   return context.get();
 }
@@ -96,7 +99,11 @@ void TextLayout::Draw(cairo_t* target, double x, double y, COLORREF color) const
   ContextSave guard(target);
   SetSourceColor(target, color);
   cairo_move_to(target, x, y);
-  pango_cairo_show_layout(target, layout_.get());
+  // Filled as outlines: the glyph images of Cairo's image surfaces sit on whole
+  // pixels, one glyph at a time, which opens and closes gaps inside words at
+  // small sizes; outlines land where the advances put them.
+  pango_cairo_layout_path(target, layout_.get());
+  cairo_fill(target);
 }
 
 TEXTMETRICW MeasureFontMetrics(const FontObject& font) {

@@ -48,6 +48,8 @@ void DeviceScreen::Compose(const ScreenContent& content) {
                  cairo_image_surface_get_width(frame_.get()), cairo_image_surface_get_height(frame_.get()),
                  cairo_image_surface_get_stride(frame_.get()) / 4};
   ActiveDisplay().Present(view);
+  // A window on a desktop names what the navigation bar names.
+  ActiveDisplay().ShowTitle(content.title);
 }
 
 COLORREF DeviceScreen::Pixel(int x, int y) {

@@ -2,6 +2,7 @@
 #include "shell/done_button.h"
 
 #include "controls/painter.h"
+#include "dialogs/dialog_state.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/screen.h"
@@ -100,6 +101,7 @@ HWND AddDoneButton(HWND dialog) {
                                 nullptr, nullptr, nullptr);
   if (!window) return nullptr;
   Buttons().Put(window, std::make_unique<DoneButton>(DoneButton{dialog}));
+  if (dialogs::DialogState* state = dialogs::StateOf(dialog)) state->hasDoneButton = true;
   ShowWindow(window, SW_SHOWNA);
   return window;
 }

@@ -65,15 +65,21 @@ InputRouter::Routed InputRouter::Route(const InputEvent& event) {
   Window* target = nullptr;
   bool stylus = event.kind == InputEvent::Kind::StylusDown || event.kind == InputEvent::Kind::StylusMove ||
                 event.kind == InputEvent::Kind::StylusUp;
-  if (stylus) {
+  // The wheel turns what lies under the pointer (or what holds the stylus).
+  bool pointed = stylus || event.kind == InputEvent::Kind::Wheel;
+  if (pointed) {
     target = table.FindLocked(table.capture);
     if (!target) {
       target = WindowAtLocked(event.point);
       if (target && (!target->Enabled() || !TopLevelLocked(target)->Enabled())) routed.drop = true;
     }
   } else if (event.kind == InputEvent::Kind::CloseRequest) {
+    // A request to close the program goes to the window at the root of the
+    // foreground window's owners: a dialog it shows holds that window
+    // disabled and carries the request out when it ends (see RunModal).
     target = table.FindLocked(table.foreground);
     if (!target) target = table.FindLocked(table.active);
+    while (target && target->owner) target = target->owner;
   } else {
     target = KeyTargetLocked(table);
   }
@@ -86,7 +92,7 @@ InputRouter::Routed InputRouter::Route(const InputEvent& event) {
   MSG& msg = routed.msg;
   msg.hwnd = target->handle;
   msg.time = GetTickCount();
-  msg.pt = stylus ? event.point : CurrentStylusPoint();
+  msg.pt = pointed ? event.point : CurrentStylusPoint();
   if (stylus) {
     POINT origin = ClientOriginLocked(target);
     msg.lParam = PackPoint(event.point.x - origin.x, event.point.y - origin.y);
@@ -126,6 +132,11 @@ InputRouter::Routed InputRouter::Route(const InputEvent& event) {
       break;
     case InputEvent::Kind::CloseRequest:
       msg.message = WM_CLOSE;
+      break;
+    case InputEvent::Kind::Wheel:
+      msg.message = WM_MOUSEWHEEL;
+      msg.wParam = static_cast<WPARAM>(MAKELONG(0, static_cast<WORD>(static_cast<SHORT>(event.wheel))));
+      msg.lParam = PackPoint(event.point.x, event.point.y);
       break;
   }
   return routed;

@@ -51,6 +51,16 @@ void SyntheticCharacters(WideStringView text) {
   for (WCHAR character : text) Inject(InputEvent::Kind::Character, {}, 0, character);
 }
 
+void SyntheticCloseRequest() { Inject(InputEvent::Kind::CloseRequest); }
+
+void SyntheticWheel(POINT point, int notches) {
+  InputEvent event;
+  event.kind = InputEvent::Kind::Wheel;
+  event.point = point;
+  event.wheel = notches * WHEEL_DELTA;
+  ActiveDisplay().Inject(event);
+}
+
 bool PumpMessagesUntilIdle(double* longestStepMs) {
   EnsureWindowSystem();
   using Clock = std::chrono::steady_clock;
