@@ -27,15 +27,19 @@ class CollectingSink final : public DialogSink {
   explicit CollectingSink(std::shared_ptr<Collected> collected) : collected_(std::move(collected)) {}
 
   bool Post(UINT message, WPARAM, LPARAM lParam) const override {
-    std::lock_guard lock(collected_->mutex);
+    std::unique_lock lock(collected_->mutex);
     if (message == WM_FIND_RESULT) {
       // The result is ours from here on, as it is the dialog's in the program.
+      // The main thread waits only for the end, so a result wakes nobody.
       collected_->results.emplace_back(reinterpret_cast<FindResult*>(lParam));
-    } else if (message == WM_FIND_COMPLETE) {
+      return true;
+    }
+    if (message == WM_FIND_COMPLETE) {
       collected_->complete = true;
     } else if (message == WM_FIND_START_FAILED) {
       collected_->startFailed = true;
     }
+    lock.unlock();
     collected_->changed.notify_all();
     return true;
   }
