@@ -192,6 +192,16 @@ void DatabaseObject::SeekTo(Connection& connection, CEOID record, CEOID previous
   }
 }
 
+void DatabaseObject::KeepFromWindow(Connection& connection, CEOID record) {
+  if (windowConnection_ != connection.serial() || windowWrites_ != store_->writes.load(std::memory_order_acquire))
+    return;
+  // The record was read last, right before the window's next record.
+  const std::size_t hint = windowNext_ > 0 ? windowNext_ - 1 : 0;
+  const std::size_t at = window_.FirstAtLeast(record, hint);
+  if (at < window_.size() && window_[at].oid == record)
+    connection.Keep(database_, window_[at], windowDataVersion_, windowWrites_);
+}
+
 std::int64_t DatabaseObject::JumpWindow() const {
   if (idStride_ <= 0 || idStride_ > kDenseStride) return kFirstWindow;
   return std::min(idStride_ * kStridesAhead, kLargestWindow);

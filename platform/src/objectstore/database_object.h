@@ -180,6 +180,8 @@ class DatabaseObject : public kernel::KernelObject {
   // after the window goes on in order, as a re-test of every record of a
   // database does, and grows the window; any other seek reads a small one.
   void SeekTo(Connection& connection, CEOID record, CEOID previous, std::int64_t dataVersion, bool readAhead);
+  // Keeps a record of the window, if it is there, for the seeks by id after it.
+  void KeepFromWindow(Connection& connection, CEOID record);
   // Positions after a record (after a read with auto-increment).
   void MovePast(CEOID record) { cursor_ = static_cast<std::int64_t>(record) + 1; }
   // Where in store order the next seek by id probably lands: right after the
