@@ -112,8 +112,12 @@ Lookup LookForMessage(ThreadQueue& queue, MSG* msg, HWND filter, UINT filterMin,
   {
     std::lock_guard lock(queue.mutex);
     result.generation = queue.generation;
-    std::move(queue.posted.begin(), queue.posted.end(), std::back_inserter(queue.taken));
-    queue.posted.clear();
+    if (queue.taken.empty()) {
+      queue.taken.swap(queue.posted);
+    } else {
+      std::move(queue.posted.begin(), queue.posted.end(), std::back_inserter(queue.taken));
+      queue.posted.clear();
+    }
   }
   const auto taken = FindTaken(queue, filter, filterMin, filterMax);
   if (taken != queue.taken.end()) {
