@@ -8,12 +8,17 @@ the files of the kinds each find case searches; the median counts. Then the
 program itself (quorix-find-snapshot --timings) types "margit" and taps Find on
 the same device, five times at once and five times with a pause after typing as
 long as a person takes to type it: the median time from typing (and from the
-tap) to the complete list and the longest single step of its window are printed. The machine's speed drifts, so only the ratios printed here,
-taken in one run, mean much.
+tap) to the complete list and the longest single step of its window are printed.
+Last, the floor: every item of a case's kinds in one file, read once by
+`rg -i -F -c TEXT onefile`, against quorix-search (the engine as a whole
+process, start-up included) over the same kinds on the same device, and against
+the engine's full find. The machine's speed drifts, so only the ratios printed
+here, taken in one run, mean much.
 
 Usage: bench/compare_with_ripgrep.py [BUILD_DIR] [find_bench flags...]
 (./quorix bench installs ripgrep, builds find_bench and runs this.)
 """
+import glob
 import json
 import os
 import re
@@ -39,11 +44,57 @@ def rg_command(text, globs, folder):
     return command + [folder]
 
 
-def time_rg(command):
+def time_rg(command, env=None):
+    """(ms the command took as a whole process, the lines it printed)."""
     started = time.perf_counter()
-    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False)
+    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False, env=env)
     elapsed = time.perf_counter() - started
     return elapsed * 1000.0, done.stdout.count(b"\n")
+
+
+# quorix-search's scope for a find case's kinds, and a text that no item holds.
+SEARCH_SCOPES = {"contacts+tasks": "contacts,tasks", "appointments": "appointments", "notes": "notes"}
+NO_HIT = "zqxjvw"
+FLOOR_RUNS = 6
+
+
+def one_file(items, kinds, work):
+    """Every exported item of the kinds in one file, written once: what reading the data once costs."""
+    path = os.path.join(work, "onefile-" + kinds.replace("+", "-") + ".txt")
+    if not os.path.exists(path):
+        with open(path, "wb") as out:
+            for pattern in GLOBS[kinds]:
+                for name in sorted(glob.glob(os.path.join(items, pattern))):
+                    with open(name, "rb") as item:
+                        out.write(item.read())
+    return path
+
+
+def print_floor(build, device, items, work, rows):
+    """quorix-search as a whole process and the engine's full find, each against rg over one file."""
+    search = os.path.join(build, "bin", "quorix-search")
+    if not os.path.exists(search):
+        print("quorix-search was not built: the floor is not compared.")
+        return
+    engine_ms = {(kinds, text): row["real_time"] for row in rows if row["name"].startswith("FullFind/")
+                 for kinds, text in [row.get("label", " ").rsplit(" ", 1)]}
+    cases = sorted({(kinds, text) for kinds, text in engine_ms} | {(kinds, NO_HIT) for kinds in SEARCH_SCOPES})
+    env = dict(os.environ, QUORIX_DEVICE=device)
+    print()
+    print(f"The floor: rg -i -F -c over every item of the kinds in one file, medians of {FLOOR_RUNS} runs")
+    print(f"{'case':28} {'rg 1 file ms':>12} {'search ms':>10} {'rows':>8} {'ratio':>7} {'engine ms':>10} {'ratio':>7}")
+    for kinds, text in cases:
+        onefile = one_file(items, kinds, work)
+        rg, whole = [], []
+        for _ in range(FLOOR_RUNS):  # in turn, so that a drift of the machine's speed hits both alike
+            rg.append(time_rg(["rg", "-i", "-F", "-c", text, onefile])[0])
+            whole.append(time_rg([search, "--scope", SEARCH_SCOPES[kinds], text], env))
+        rg_ms = statistics.median(rg)
+        search_ms = statistics.median(ms for ms, _ in whole)
+        engine = engine_ms.get((kinds, text))
+        engine_cells = f"{engine:10.1f} {engine / rg_ms:7.2f}" if engine else f"{'-':>10} {'-':>7}"
+        label = f"{kinds} {text if text != NO_HIT else '(no hit)'}"
+        print(f"{label:28} {rg_ms:12.1f} {search_ms:10.1f} {whole[0][1]:8d} {search_ms / rg_ms:7.2f} {engine_cells}")
 
 
 # The program's own run, typing and Find on the benchmark's device.
@@ -157,6 +208,8 @@ def main():
                   f"{typed_before[2]:.1f} ms")
         else:
             print("The program's run was not timed (quorix-find-snapshot --timings did not run).")
+
+        print_floor(build, device, items, work, rows)
 
         print()
         peaks = [row.get("peak_MiB", 0) for row in rows]

@@ -1,6 +1,7 @@
 // The engine's link to the window manager: the find dialog's window as the
 // receiver of the engine's window messages, and the start of the engine for a
-// dialog window. Nothing else in the engine knows about windows.
+// dialog window. Nothing else in the engine knows about windows; this file is
+// the library find_engine_window, which the find dialog links.
 #include "find/engine/dialog_sink.h"
 #include "find/engine/search_coordinator.h"
 #include "platform/windows.h"

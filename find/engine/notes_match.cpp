@@ -1,10 +1,14 @@
 // The note matcher and the notes MatcherOps.
 #include "find/engine/notes_match.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
+#include <new>
+#include <span>
+#include <vector>
 
 #include "find/records/ink_match.h"
-#include "find/records/local_memory.h"
 #include "find/records/text_match.h"
 #include "platform/files.h"
 
@@ -33,20 +37,44 @@ std::shared_ptr<SharedFile> OpenNote(const WideString& path) {
   return std::make_shared<SharedFile>(OpenNoteHandle(path));
 }
 
-// Reads the whole note from its first byte (a note re-tested through a hit's open
-// file has been read before) and searches its converted text. A note that cannot
-// be read, is empty or holds no text does not match.
+// A reused buffer grows to hold the largest note read; one beyond this size is
+// let go after its test rather than kept for the thread's life.
+constexpr std::size_t NoteBufferStart = 64 << 10;
+constexpr std::size_t NoteBufferKept = 1 << 20;
+
+// Reads the whole note, from its first byte (a note re-tested through a hit's
+// open file has been read before), into the thread's reused buffer: one read
+// for a note that fits, with no look at its size first. Empty when it cannot be
+// read or holds no bytes.
+std::span<const BYTE> ReadWholeNote(HANDLE file, std::vector<BYTE>& buffer) {
+  if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return {};
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == buffer.size()) buffer.resize(std::max(NoteBufferStart, buffer.size() * 2));
+    const DWORD room = static_cast<DWORD>(std::min<std::size_t>(buffer.size() - filled, std::numeric_limits<DWORD>::max()));
+    DWORD read = 0;
+    if (!ReadFile(file, buffer.data() + filled, room, &read, nullptr)) return {};
+    filled += read;
+    // A read that leaves room has met the end of the note.
+    if (read < room) break;
+  }
+  return std::span<const BYTE>(buffer.data(), filled);
+}
+
+// Searches the note's text, read whole. A note that cannot be read, is empty or
+// holds no text does not match.
 bool ContentContains(HANDLE file, WideStringView text) {
   if (file == INVALID_HANDLE_VALUE || file == nullptr) return false;
-  const DWORD size = GetFileSize(file, nullptr);
-  if (size == 0 || size == INVALID_FILE_SIZE) return false;
-  LocalPtr<BYTE> buffer = LocalAllocZeroed(size);
-  if (!buffer) return false;
-  if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
-  DWORD read = 0;
-  if (!ReadFile(file, buffer.get(), size, &read, nullptr)) return false;
-  // A note that shrank since its size was taken is converted as far as it goes.
-  return MatchInkText(buffer.get(), read, text);
+  thread_local std::vector<BYTE> buffer;
+  bool found = false;
+  try {
+    const std::span<const BYTE> bytes = ReadWholeNote(file, buffer);
+    found = !bytes.empty() && MatchInkText(bytes.data(), static_cast<DWORD>(bytes.size()), text);
+  } catch (const std::bad_alloc&) {
+    found = false;  // no memory for the note: no content match
+  }
+  if (buffer.size() > NoteBufferKept) std::vector<BYTE>().swap(buffer);
+  return found;
 }
 
 }  // namespace

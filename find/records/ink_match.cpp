@@ -1,5 +1,5 @@
 // MatchInkText: the ink converter's text of a note or notes blob, searched with
-// the matchers' case rule.
+// the matchers' case rule; plain ASCII text is searched without converting it.
 #include "find/records/ink_match.h"
 
 #include <memory>
@@ -17,6 +17,11 @@ struct TaskMemFreeDeleter {
 }  // namespace
 
 bool MatchInkText(const BYTE* data, DWORD byteCount, WideStringView searchText) {
+  // Plain ASCII text, most notes, is searched as it lies, without a conversion.
+  if (data) {
+    if (const auto ascii = quorix::PlainAsciiInkText(std::span<const BYTE>(data, byteCount)))
+      return ascii->empty() ? searchText.empty() : AsciiTextContains(*ascii, searchText);
+  }
   LPWSTR converted = nullptr;
   InkToString(byteCount, data, &converted);
   std::unique_ptr<WCHAR, TaskMemFreeDeleter> text(converted);

@@ -217,7 +217,11 @@ bool ScanDatabase(const RecordSearchContext& context, HANDLE database, CEOID dat
     if (context.Cancelled()) return false;
     RecordHit hit;
     bool unreadable = false;
-    if (MatchCurrentRecord(context, database, searchText, hit, unreadable, digests)) hits.push_back(hit);
+    if (MatchCurrentRecord(context, database, searchText, hit, unreadable, digests)) {
+      hits.push_back(hit);
+      // The find that posts these hits builds its rows from the kept records.
+      quorix::KeepReadRecordForSeeks(database, hit.recordId);
+    }
     // A record that cannot be read is stepped over, so the ones after it are searched.
     if (unreadable) CeSeekDatabase(database, CEDB_SEEK_CURRENT, 1, &index);
   }

@@ -1,6 +1,9 @@
 // Case folding, the substring test of the matchers, and the search-type switches.
 #include "find/records/text_match.h"
 
+#include <algorithm>
+#include <span>
+
 #include "find/settings/find_options.h"
 #include "platform/case_map.h"
 
@@ -17,8 +20,10 @@ WideString CaseFolded(WideStringView text) {
 namespace {
 
 // The test without match case: whether the folded text contains the (already
-// folded) searchText; an empty text never matches.
-bool FoldedTextContains(WideStringView text, WideStringView searchText) {
+// folded) searchText; an empty text never matches. Unit is WCHAR, or BYTE for a
+// text of ASCII bytes.
+template <class Unit>
+bool FoldedTextContains(std::span<const Unit> text, WideStringView searchText) {
   if (text.empty()) return false;
   if (searchText.empty()) return true;
   if (searchText.size() > text.size()) return false;
@@ -35,11 +40,28 @@ bool FoldedTextContains(WideStringView text, WideStringView searchText) {
   return false;
 }
 
+// The test with match case, as WideStringView::find makes it.
+template <class Unit>
+bool ExactTextContains(std::span<const Unit> text, WideStringView searchText) {
+  if (searchText.empty()) return true;
+  return std::search(text.begin(), text.end(), searchText.begin(), searchText.end(),
+                     [](Unit unit, WCHAR wanted) { return static_cast<WCHAR>(unit) == wanted; }) != text.end();
+}
+
+template <class Unit>
+bool UnitsContain(std::span<const Unit> text, WideStringView searchText) {
+  if (GlobalFindOptions().searchCase != 0) return ExactTextContains(text, searchText);
+  return FoldedTextContains(text, searchText);
+}
+
 }  // namespace
 
 bool TextContains(WideStringView text, WideStringView searchText) {
-  if (GlobalFindOptions().searchCase != 0) return text.find(searchText) != WideStringView::npos;
-  return FoldedTextContains(text, searchText);
+  return UnitsContain(std::span<const WCHAR>(text.data(), text.size()), searchText);
+}
+
+bool AsciiTextContains(std::span<const BYTE> text, WideStringView searchText) {
+  return UnitsContain(text, searchText);
 }
 
 SearchSwitches SwitchesForSearchType(DWORD searchType) {

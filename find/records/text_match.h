@@ -4,6 +4,8 @@
 // search. Also the two switches the search type gives.
 #pragma once
 
+#include <span>
+
 #include "platform/types.h"
 #include "platform/wide_string.h"
 
@@ -17,6 +19,9 @@ WideString CaseFolded(WideStringView text);
 // text is taken as stored; otherwise its case-folded copy is searched, and an empty
 // text never matches. searchText is expected already folded by the caller.
 bool TextContains(WideStringView text, WideStringView searchText);
+// TextContains for a text of ASCII characters held one byte per unit (a note's
+// plain text as read), without widening it.
+bool AsciiTextContains(std::span<const BYTE> text, WideStringView searchText);
 
 // What a SearchType value searches: fields for 0 and 1, notes for 0 and 2; any
 // other value searches neither.

@@ -183,6 +183,12 @@ TEST_F(ImportSearchTest, SearchReportsHitsAsJsonLinesAndErrorsByExitStatus) {
   EXPECT_EQ(Search({"--scope", "notes", "--type", "fields", "honey"}).status, 0) << "a note's content is always searched";
   EXPECT_EQ(Search({"--scope", "tasks", "Zola"}).status, 1);
   EXPECT_EQ(Search({"--scope", "everything", "Zola"}).status, 2);
+  // Kinds joined by commas search each of them; an empty or unknown one is an error.
+  EXPECT_EQ(Search({"--json", "--scope", "tasks,contacts", "Zola"}).out, run.out);
+  EXPECT_EQ(Search({"--scope", "tasks,notes", "honey"}).status, 0);
+  EXPECT_EQ(Search({"--scope", "tasks,appointments", "Zola"}).status, 1);
+  EXPECT_EQ(Search({"--scope", "contacts,", "Zola"}).status, 2);
+  EXPECT_EQ(Search({"--scope", "contacts,everything", "Zola"}).status, 2);
   EXPECT_EQ(Search({}).status, 2);
   EXPECT_EQ(RunProgram(QUORIX_SEARCH_TOOL, {"--device", (device_.path() / "none").string(), "x"}, device_.path() / "io").status, 2);
 }

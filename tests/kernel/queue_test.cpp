@@ -113,6 +113,31 @@ TEST(KernelQueues, PeekFindsTheOldestMessageInItsRangeAndRemovesOnlyWhenAsked) {
   }
 }
 
+// A look takes every message posted so far at once; what a filtered look left
+// behind keeps its place before whatever is posted after it, from this thread
+// or from another.
+TEST(KernelQueues, MessagesALookLeftBehindStayBeforeLaterPosts) {
+  DrainOwnQueue();
+  const DWORD self = GetCurrentThreadId();
+  ASSERT_TRUE(PostThreadMessageW(self, WM_USER + 1, 1, 0));
+  ASSERT_TRUE(PostThreadMessageW(self, WM_USER + 2, 2, 0));
+  MSG msg{};
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_USER + 2, WM_USER + 2, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 2u);
+  auto poster = StartThread([self]() -> DWORD {
+    for (WPARAM i = 3; i <= 5; ++i) PostThreadMessageW(self, WM_USER + 1, i, 0);
+    return 0;
+  });
+  ASSERT_EQ(ExitCodeAfterEnd(poster.handle.get()), 0u);
+  ASSERT_TRUE(PostThreadMessageW(self, WM_USER + 1, 6, 0));
+  for (WPARAM expected = 1; expected <= 6; ++expected) {
+    if (expected == 2) continue;
+    ASSERT_EQ(GetMessageW(&msg, nullptr, 0, 0), TRUE);
+    EXPECT_EQ(msg.wParam, expected);
+  }
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE));
+}
+
 TEST(KernelQueues, QuitEndsTheLoopAfterWhatWasPostedBeforeAndPassesEveryFilter) {
   DrainOwnQueue();
   ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), WM_USER, 1, 0));

@@ -196,6 +196,40 @@ class ScopedDescriptorRoom {
   rlimit saved_{};
 };
 
+// Notes are read into one buffer that the thread reuses: a note larger than
+// it is read whole, and a short note read after a long one is searched for
+// its own bytes only, never for what the long one left behind; a re-test after
+// the note changed reads what it holds now.
+TEST_F(NoteMatch, EachNoteIsReadWholeIntoTheReusedBufferAndNothingMore) {
+  ScopedSearchOptions options(SearchTypeFieldsOnly, 0);
+  const WideString large = u"\\My Documents\\Large.pwi";
+  const WideString small = u"\\My Documents\\Small.pwi";
+  WriteNote(large, std::string(300 << 10, 'x') + " needle at the end");
+  WriteNote(small, "short");
+  struct Case {
+    const WideString* path;
+    const char16_t* search;
+    bool found;
+  };
+  const Case cases[] = {
+      {&large, u"needle", true}, {&small, u"needle", false}, {&small, u"short", true},
+      {&large, u"the end", true}, {&small, u"xx", false},  {&large, u"short", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(*c.path) + " for " + WideToUtf8(c.search));
+    EXPECT_EQ(MatchNote(c.search, *c.path, nullptr, nullptr), c.found);
+  }
+
+  RecordHit hit;
+  ASSERT_TRUE(MatchNote(u"needle", large, nullptr, &hit));
+  NotesMatcherOps ops(NoteFileList{large});
+  hit.noteFile.reset();  // let the note be written again
+  WriteNote(large, "needle");  // shrunk: nothing of the long note may stay
+  ASSERT_TRUE(MatchNote(u"needle", large, nullptr, &hit));
+  EXPECT_FALSE(ops.Recheck(u"needle at", hit));
+  EXPECT_TRUE(ops.Recheck(u"needle", hit));
+}
+
 // Many notes match by their title and stay open; the notes that match only by
 // content come after them in the list and must still be read and found. Each open
 // note costs one descriptor, so the room for 140 finds all 120.

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include <thread>
+#include <vector>
 
 #include "find/records/property_ids.h"
 #include "find/records/text_match.h"
@@ -305,6 +306,42 @@ TEST_F(ScanTest, CollectsEveryMatchingRecordInStoreOrder) {
   RecordHitList none;
   EXPECT_FALSE(ScanDatabase(context_, database.get(), storeId_, u"zzz", none));
   EXPECT_TRUE(none.empty());
+}
+
+// A scan keeps its hits' records for the seeks that build their rows: the seeks
+// read the records as they are, the kept copies while nothing changed, and
+// what a write left once something did.
+TEST_F(ScanTest, SeeksAfterAScanReadTheRecordsAsTheyAreNow) {
+  ScopedSearchOptions options(SearchTypeFieldsAndNotes, 0);
+  std::vector<CEOID> ids;
+  for (const char16_t* name : {u"Ann Holt", u"Bob Hill", u"Cy Holm", u"Dora"})
+    ids.push_back(store_.Add(Values().Text(PropertyId::FileAs, name)));
+  DatabaseHandle database = OpenStore();
+  const auto nameAt = [&](CEOID record) {
+    if (!SeekRecord(database.get(), record)) return WideString(u"(not found)");
+    const CurrentRecord read = ReadCurrentRecord(database.get());
+    return read && read.count == 1 ? WideString(WideView(read.Values()[0].val.lpwstr)) : WideString(u"(unread)");
+  };
+
+  RecordHitList hits;
+  ASSERT_TRUE(ScanDatabase(context_, database.get(), storeId_, u"ho", hits));
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(nameAt(ids[0]), u"Ann Holt");
+  EXPECT_EQ(nameAt(ids[2]), u"Cy Holm");
+  EXPECT_EQ(nameAt(ids[1]), u"Bob Hill");  // not a hit, read from the store
+
+  hits.clear();
+  ASSERT_TRUE(ScanDatabase(context_, database.get(), storeId_, u"ho", hits));
+  CEOID writable = storeId_;
+  HANDLE writer = CeOpenDatabase(&writable, nullptr, 0, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  Values renamed;
+  renamed.Text(PropertyId::FileAs, u"Ann Rewritten");
+  EXPECT_EQ(CeWriteRecordProps(writer, ids[0], 1, renamed.Get().data()), ids[0]);
+  EXPECT_TRUE(CeDeleteRecord(writer, ids[2]));
+  CloseHandle(writer);
+  EXPECT_EQ(nameAt(ids[0]), u"Ann Rewritten");
+  EXPECT_EQ(nameAt(ids[2]), u"(not found)");
 }
 
 // Damages one record on the device as a torn write would: its stored properties

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "find/records/property_ids.h"
 #include "find/records/record_reader.h"
 #include "temp_device.h"
@@ -102,6 +105,45 @@ TEST(RecordStore, SeekRecordFindsOnlyThatRecord) {
     EXPECT_FALSE(SeekRecord(missing, kept));
     EXPECT_FALSE(ReadCurrentRecord(missing));
   }
+}
+
+// A find posts its hits by seeking each in turn: seeks a few records apart read
+// ahead in one go. Every seek must still land on and read its own record, at
+// every distance, going back, across the end of what was read ahead, and after
+// a record changed or went away since.
+TEST(RecordStore, SeeksByIdInTurnReadEachSoughtRecordAtEveryDistance) {
+  quorix::testing::TempDevice device;
+  TestDatabase contacts(u"Contacts Database");
+  std::vector<CEOID> ids;
+  for (int i = 0; i < 1200; ++i) ids.push_back(contacts.Add(Values().Text(PropertyId::FileAs, u"c" + Utf8ToWide(std::to_string(i)))));
+
+  CEOID id = 0;
+  DatabaseHandle database = OpenDatabase(DatabaseKind::Contacts, 0, false, &id);
+  ASSERT_TRUE(database.IsOpen());
+  const auto readsItsOwn = [&](std::size_t at, const WideString& name) {
+    if (!SeekRecord(database.get(), ids[at])) return false;
+    const CurrentRecord record = ReadCurrentRecord(database.get());
+    return record && record.id == ids[at] && record.count == 1 && WideView(record.Values()[0].val.lpwstr) == name;
+  };
+  const auto nameOf = [](std::size_t at) { return u"c" + Utf8ToWide(std::to_string(at)); };
+  for (const std::ptrdiff_t stride : {1, 3, 8, 16, 17, 100, -1, -8}) {
+    SCOPED_TRACE("stride " + std::to_string(stride));
+    const std::size_t first = stride > 0 ? 0 : ids.size() - 1;
+    for (auto at = static_cast<std::ptrdiff_t>(first); at >= 0 && at < static_cast<std::ptrdiff_t>(ids.size()); at += stride)
+      ASSERT_TRUE(readsItsOwn(static_cast<std::size_t>(at), nameOf(static_cast<std::size_t>(at)))) << "record " << at;
+  }
+
+  // Read ahead from record 0; then a record ahead goes away and one is added
+  // before the seeks reach them.
+  ASSERT_TRUE(readsItsOwn(0, nameOf(0)));
+  ASSERT_TRUE(readsItsOwn(8, nameOf(8)));
+  const CEOID gone = ids[24];
+  contacts.Delete(gone);
+  ids.push_back(contacts.Add(Values().Text(PropertyId::FileAs, u"added")));
+  EXPECT_TRUE(readsItsOwn(16, nameOf(16)));
+  EXPECT_FALSE(SeekRecord(database.get(), gone));
+  EXPECT_TRUE(readsItsOwn(32, nameOf(32)));
+  EXPECT_TRUE(readsItsOwn(ids.size() - 1, u"added"));
 }
 
 TEST(RecordStore, ReadCurrentRecordKeepsTheStoredOrder) {

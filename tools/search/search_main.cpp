@@ -36,6 +36,8 @@ struct Library {
 
 int main(int argc, char** argv) {
   using namespace quorix::search_tool;
+  // Rows go out through the C++ stream alone: no lock-step with C's stdio per row.
+  std::ios::sync_with_stdio(false);
   std::string error;
   const std::optional<SearchOptions> options = ParseSearchOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) return Fail(error + "\n" + SearchUsage());
@@ -52,17 +54,19 @@ int main(int argc, char** argv) {
   const Library resources;
   if (!resources.handle) return Fail("the resource library quorixres was not found beside the program");
 
-  std::vector<std::unique_ptr<FindResult>> results;
+  std::size_t rows = 0;
   const SearchStatus status = RunSearch(
       *options,
       [&](UINT id) {
         const auto* text = reinterpret_cast<LPCWSTR>(LoadStringW(resources.handle, id, nullptr, 0));
         return WideString(WideView(text));
       },
-      results);
+      [&](std::unique_ptr<FindResult> result) {
+        std::cout << (options->json ? JsonLine(*result) : TextLine(*result)) << "\n";
+        ++rows;
+      });
+  std::cout.flush();
   if (status == SearchStatus::StartFailed) return Fail("the search engine could not be started");
   if (status == SearchStatus::TimedOut) return Fail("the search did not finish");
-  for (const auto& result : results) std::cout << (options->json ? JsonLine(*result) : TextLine(*result)) << "\n";
-  std::cout.flush();
-  return results.empty() ? ExitNoHits : ExitHits;
+  return rows == 0 ? ExitNoHits : ExitHits;
 }

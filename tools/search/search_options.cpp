@@ -1,6 +1,7 @@
 // Reading quorix-search's command line.
 #include "search_options.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace quorix::search_tool {
@@ -21,7 +22,7 @@ bool Named(const std::string& arg, const std::string& name) { return arg == name
 }  // namespace
 
 std::string SearchUsage() {
-  return "usage: quorix-search [--device DIR] [--scope all|appointments|contacts|tasks|notes]\n"
+  return "usage: quorix-search [--device DIR] [--scope all|appointments|contacts|tasks|notes[,...]]\n"
          "                     [--type both|fields|notes] [--case] [--json] TEXT\n"
          "Searches a Quorix device with the find tool's engine and prints one line per hit:\n"
          "kind, description, detail and date (tab-separated, in the device's date format),\n"
@@ -65,13 +66,20 @@ std::optional<SearchOptions> ParseSearchOptions(const std::vector<std::string>& 
       if (name == "--device") {
         options.device = *value;
       } else if (name == "--scope") {
-        bool known = false;
-        for (const auto& [word, scope] : scopes) {
-          if (*value == word) options.scope = scope, known = true;
-        }
-        if (!known) {
-          error = "unknown scope '" + *value + "' (all, appointments, contacts, tasks, notes)";
-          return std::nullopt;
+        // Several kinds join with commas: "contacts,tasks".
+        options.scope = 0;
+        for (std::size_t start = 0; start <= value->size();) {
+          const std::size_t comma = std::min(value->find(',', start), value->size());
+          const std::string kind = value->substr(start, comma - start);
+          bool known = false;
+          for (const auto& [word, scope] : scopes) {
+            if (kind == word) options.scope |= scope, known = true;
+          }
+          if (!known) {
+            error = "unknown scope '" + kind + "' (all, appointments, contacts, tasks, notes, or several joined by commas)";
+            return std::nullopt;
+          }
+          start = comma + 1;
         }
       } else {
         bool known = false;

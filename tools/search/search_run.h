@@ -4,6 +4,7 @@
 // the order the workers post them, as the results list would insert them.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,9 +16,12 @@ namespace quorix::search_tool {
 
 enum class SearchStatus { Completed, StartFailed, TimedOut };
 
+// Takes each result, on the thread that runs the find.
+using ResultHandler = std::function<void(std::unique_ptr<FindResult>)>;
+
 // Runs the find; the kind labels come from loadString. The find options of the
-// process (search type, match case) are set from options first.
-SearchStatus RunSearch(const SearchOptions& options, StringLoader loadString,
-                       std::vector<std::unique_ptr<FindResult>>& results);
+// process (search type, match case) are set from options first. The results
+// reach onResult in order while the find goes on, a batch at a time.
+SearchStatus RunSearch(const SearchOptions& options, StringLoader loadString, const ResultHandler& onResult);
 
 }  // namespace quorix::search_tool

@@ -11,6 +11,9 @@
 //   if (SUCCEEDED(InkToString(size, bytes, &text))) { ...; CoTaskMemFree(text); }
 #pragma once
 
+#include <optional>
+#include <span>
+
 #include "platform/heap.h"
 #include "platform/types.h"
 
@@ -26,3 +29,13 @@ constexpr bool FAILED(HRESULT result) { return result < 0; }
 // with CoTaskMemFree) and the result is S_OK. Otherwise *text is null and the
 // result is E_FAIL (bytes that hold no text), E_INVALIDARG or E_OUTOFMEMORY.
 HRESULT InkToString(DWORD byteCount, const BYTE* data, LPWSTR* text);
+
+namespace quorix {
+
+// When InkToString would give the bytes themselves, each byte widened to one
+// unit (plain text of ASCII characters only, not RTF), those bytes without the
+// zeros that end them; otherwise nothing. A search can then look through the
+// bytes without converting them.
+std::optional<std::span<const BYTE>> PlainAsciiInkText(std::span<const BYTE> bytes);
+
+}  // namespace quorix

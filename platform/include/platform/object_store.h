@@ -151,6 +151,14 @@ namespace quorix {
 // ends. Snapshots nest; the outermost one counts. The thread's own writes
 // are not seen inside it, so it is meant for code that only reads; while a
 // batch is open it changes nothing.
+// Keeps a record that the handle has just read (a scan that found it) for the
+// seeks by id that follow on this thread, as a seek by id keeps the records it
+// reads: seeking it while the database stays as it is then costs no statement
+// and no page read, so the rows of a find are built without reading its hits'
+// records again. Keeps at most a few MiB per pass; does nothing for a record
+// the handle has not just read.
+void KeepReadRecordForSeeks(HANDLE database, CEOID record);
+
 class ObjectStoreSnapshot {
  public:
   ObjectStoreSnapshot();

@@ -172,17 +172,21 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, DWORD* bytesRead,
   if (overlapped || (!buffer && bytesToRead)) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   if (!file->CanRead()) return Fail(ERROR_ACCESS_DENIED, FALSE);
   std::lock_guard lock(file->positionLock());
+  // Only regular files open, so a read that gives less than it was asked for
+  // has met the end of the file, unless the host capped what one read gives.
+  constexpr DWORD kHostReadCap = 0x7FFFF000;
   DWORD done = 0;
   while (done < bytesToRead) {
-    const ssize_t got = ::pread(file->fd(), static_cast<BYTE*>(buffer) + done, bytesToRead - done,
+    const DWORD wanted = bytesToRead - done;
+    const ssize_t got = ::pread(file->fd(), static_cast<BYTE*>(buffer) + done, wanted,
                                 static_cast<off_t>(file->position + done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       file->position += done;
       return Fail(ERROR_READ_FAULT, FALSE);
     }
-    if (got == 0) break;
     done += static_cast<DWORD>(got);
+    if (got == 0 || (static_cast<DWORD>(got) < wanted && wanted <= kHostReadCap)) break;
   }
   file->position += done;
   if (bytesRead) *bytesRead = done;

@@ -25,6 +25,16 @@ std::optional<WideString> TextOf(std::span<const BYTE> bytes) {
 }  // namespace
 }  // namespace quorix::ink
 
+namespace quorix {
+
+std::optional<std::span<const BYTE>> PlainAsciiInkText(std::span<const BYTE> bytes) {
+  // A byte-order mark is not ASCII, so only RTF needs looking for.
+  if (bytes.empty() || ink::LooksLikeRtf(bytes)) return std::nullopt;
+  return ink::AsciiText(bytes);
+}
+
+}  // namespace quorix
+
 HRESULT InkToString(DWORD byteCount, const BYTE* data, LPWSTR* text) {
   if (!text) return E_INVALIDARG;
   *text = nullptr;

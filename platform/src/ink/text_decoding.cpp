@@ -26,6 +26,14 @@ void Append(WideString& out, char32_t c) {
 
 }  // namespace
 
+std::optional<std::span<const BYTE>> AsciiText(std::span<const BYTE> bytes) {
+  bytes = WithoutTrailingZeros(bytes);
+  for (const BYTE byte : bytes) {
+    if (byte >= 0x80 || !IsText(byte)) return std::nullopt;
+  }
+  return bytes;
+}
+
 std::optional<WideString> DecodeUtf8(std::span<const BYTE> bytes) {
   bytes = WithoutTrailingZeros(bytes);
   WideString out;

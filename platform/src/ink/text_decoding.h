@@ -14,6 +14,9 @@
 namespace quorix::ink {
 
 std::optional<WideString> DecodeUtf8(std::span<const BYTE> bytes);
+// When every byte (a run of zeros at the end aside) is an ASCII character that
+// DecodeUtf8 takes, those bytes: the text DecodeUtf8 gives, one byte per unit.
+std::optional<std::span<const BYTE>> AsciiText(std::span<const BYTE> bytes);
 std::optional<WideString> DecodeUtf16Le(std::span<const BYTE> bytes);
 
 // One byte of Windows-1252 as UTF-16 (bytes the code page leaves undefined

@@ -9,9 +9,9 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <optional>
+#include <iterator>
+#include <shared_mutex>
 #include <unordered_map>
-#include <vector>
 
 #include "kernel/thread_end.h"
 #include "platform/kernel.h"
@@ -19,24 +19,25 @@
 namespace quorix::kernel {
 namespace {
 
-struct PostedMessage {
-  std::uint64_t sequence;  // identifies the message while the lock is let go
-  MSG msg;
-};
-
+// One thread's queue. Posting threads append to `posted` under the lock; the
+// owner moves everything posted into `taken` in one go and looks through that
+// without the lock, so a post costs an append, and a wake only when the owner
+// sleeps.
 struct ThreadQueue {
   std::mutex mutex;
   std::condition_variable changed;
-  std::deque<PostedMessage> posted;  // only the owning thread removes from it
-  std::uint64_t nextSequence = 0;
+  std::deque<MSG> posted;  // guarded by mutex; newer than everything in taken
   bool quitPending = false;
   int quitCode = 0;
   // Counts posts and wakes, so a waiter notices any that happened after it looked.
   std::uint64_t generation = 0;
+  bool ownerWaiting = false;  // the owner sleeps on `changed`
+
+  std::deque<MSG> taken;  // the owner's alone: posted messages it has taken, oldest first
 };
 
 struct QueueRegistry {
-  std::mutex mutex;
+  std::shared_mutex mutex;
   std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>> queues;
 };
 
@@ -48,7 +49,7 @@ QueueRegistry& TheRegistry() {
 
 std::shared_ptr<ThreadQueue> FindQueue(DWORD threadId) {
   QueueRegistry& registry = TheRegistry();
-  std::lock_guard lock(registry.mutex);
+  std::shared_lock lock(registry.mutex);
   auto found = registry.queues.find(threadId);
   return found == registry.queues.end() ? nullptr : found->second;
 }
@@ -64,7 +65,7 @@ ThreadQueue& CurrentQueue() {
   if (!t_ownQueue.queue) {
     auto queue = std::make_shared<ThreadQueue>();
     QueueRegistry& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
+    std::unique_lock lock(registry.mutex);
     registry.queues[GetCurrentThreadId()] = queue;
     t_ownQueue.queue = std::move(queue);
   }
@@ -77,45 +78,24 @@ std::atomic<MessageSource> g_messageSource{nullptr};
 // The value -1 as a window filter asks for thread messages only, as on the handheld.
 bool IsThreadOnlyFilter(HWND filter) { return filter == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1)); }
 
-// What can be decided without the windows area's hook: true/false, or nothing.
-std::optional<bool> PassesWithoutHook(HWND filter, const MSG& msg) {
+// Whether msg passes the window filter. The windows area's hook takes locks of
+// its own (which posting threads may hold while they post), so it is only asked
+// while the queue's lock is not held.
+bool PassesWindowFilter(HWND filter, const MSG& msg) {
   if (msg.message == WM_QUIT || !filter) return true;
   if (IsThreadOnlyFilter(filter)) return msg.hwnd == nullptr;
   if (!msg.hwnd) return false;
   if (msg.hwnd == filter) return true;
-  return std::nullopt;
+  WindowFilter matches = g_windowFilter.load(std::memory_order_acquire);
+  return matches && matches(filter, msg.hwnd);
 }
 
-// The sequence number of the first posted message that passes both filters, or
-// nothing. The windows area's hook is called without the queue's lock (it takes
-// locks of its own, which posting threads may hold while they post); this is
-// safe because only this thread removes messages from its queue.
-std::optional<std::uint64_t> FindPosted(ThreadQueue& queue, HWND filter, UINT filterMin, UINT filterMax) {
-  struct Candidate {
-    std::uint64_t sequence;
-    HWND hwnd;
-  };
-  std::vector<Candidate> undecided;
-  {
-    std::lock_guard lock(queue.mutex);
-    for (const PostedMessage& posted : queue.posted) {
-      const MSG& msg = posted.msg;
-      if (msg.message != WM_QUIT && !MessageInRange(msg.message, filterMin, filterMax)) continue;
-      const std::optional<bool> passes = PassesWithoutHook(filter, msg);
-      if (!passes) {
-        undecided.push_back({posted.sequence, msg.hwnd});
-      } else if (*passes) {
-        if (undecided.empty()) return posted.sequence;
-        undecided.push_back({posted.sequence, nullptr});  // passes; later ones cannot come first
-        break;
-      }
-    }
-  }
-  WindowFilter matches = g_windowFilter.load(std::memory_order_acquire);
-  for (const Candidate& candidate : undecided) {
-    if (!candidate.hwnd || (matches && matches(filter, candidate.hwnd))) return candidate.sequence;
-  }
-  return std::nullopt;
+// The first taken message that passes both filters, or the end.
+std::deque<MSG>::iterator FindTaken(ThreadQueue& queue, HWND filter, UINT filterMin, UINT filterMax) {
+  return std::find_if(queue.taken.begin(), queue.taken.end(), [&](const MSG& msg) {
+    return (msg.message == WM_QUIT || MessageInRange(msg.message, filterMin, filterMax)) &&
+           PassesWindowFilter(filter, msg);
+  });
 }
 
 struct Lookup {
@@ -132,18 +112,22 @@ Lookup LookForMessage(ThreadQueue& queue, MSG* msg, HWND filter, UINT filterMin,
   {
     std::lock_guard lock(queue.mutex);
     result.generation = queue.generation;
+    if (queue.taken.empty()) {
+      queue.taken.swap(queue.posted);
+    } else {
+      std::move(queue.posted.begin(), queue.posted.end(), std::back_inserter(queue.taken));
+      queue.posted.clear();
+    }
   }
-  const std::optional<std::uint64_t> sequence = FindPosted(queue, filter, filterMin, filterMax);
+  const auto taken = FindTaken(queue, filter, filterMin, filterMax);
+  if (taken != queue.taken.end()) {
+    *msg = *taken;
+    if (remove) queue.taken.erase(taken);
+    result.found = true;
+    return result;
+  }
   {
     std::lock_guard lock(queue.mutex);
-    if (sequence) {
-      auto it = std::find_if(queue.posted.begin(), queue.posted.end(),
-                             [&](const PostedMessage& posted) { return posted.sequence == *sequence; });
-      *msg = it->msg;
-      if (remove) queue.posted.erase(it);
-      result.found = true;
-      return result;
-    }
     if (queue.quitPending) {
       *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quitCode), 0, GetTickCount(), POINT{0, 0}};
       if (remove) queue.quitPending = false;
@@ -172,19 +156,29 @@ bool HasChanged(ThreadQueue& queue, std::uint64_t generation) {
 void WaitForChange(ThreadQueue& queue, std::uint64_t generation, DWORD nextTick) {
   std::unique_lock lock(queue.mutex);
   auto changed = [&] { return queue.generation != generation; };
-  if (nextTick == INFINITE) {
-    queue.changed.wait(lock, changed);
-    return;
+  if (changed()) return;
+  std::int32_t ahead = 0;
+  if (nextTick != INFINITE) {
+    // Tick counts wrap; the distance ahead is what counts.
+    ahead = static_cast<std::int32_t>(nextTick - GetTickCount());
+    if (ahead <= 0) return;
   }
-  // Tick counts wrap; the distance ahead is what counts.
-  const auto ahead = static_cast<std::int32_t>(nextTick - GetTickCount());
-  if (ahead <= 0) return;
-  queue.changed.wait_for(lock, std::chrono::milliseconds(ahead), changed);
+  queue.ownerWaiting = true;
+  if (nextTick == INFINITE)
+    queue.changed.wait(lock, changed);
+  else
+    queue.changed.wait_for(lock, std::chrono::milliseconds(ahead), changed);
+  queue.ownerWaiting = false;
 }
 
-void Bump(ThreadQueue& queue) {
+// Marks a change under the queue's lock (held by `lock`) and wakes the owner
+// only when it sleeps; the notification follows the unlock, so the owner does
+// not wake into a lock still held.
+void Bump(ThreadQueue& queue, std::unique_lock<std::mutex>& lock) {
   ++queue.generation;
-  queue.changed.notify_all();
+  const bool wake = queue.ownerWaiting;
+  lock.unlock();
+  if (wake) queue.changed.notify_one();
 }
 
 }  // namespace
@@ -197,9 +191,9 @@ bool PostToThreadQueue(DWORD threadId, const MSG& msg) {
   }
   MSG stamped = msg;
   if (stamped.time == 0) stamped.time = GetTickCount();
-  std::lock_guard lock(queue->mutex);
-  queue->posted.push_back(PostedMessage{queue->nextSequence++, stamped});
-  Bump(*queue);
+  std::unique_lock lock(queue->mutex);
+  queue->posted.push_back(stamped);
+  Bump(*queue, lock);
   return true;
 }
 
@@ -213,8 +207,8 @@ void SetMessageSource(MessageSource source) { g_messageSource.store(source, std:
 
 void WakeThreadQueue(DWORD threadId) {
   if (auto queue = FindQueue(threadId)) {
-    std::lock_guard lock(queue->mutex);
-    Bump(*queue);
+    std::unique_lock lock(queue->mutex);
+    Bump(*queue, lock);
   }
 }
 
@@ -222,7 +216,7 @@ void EndCurrentThreadQueue() {
   if (!t_ownQueue.queue) return;
   QueueRegistry& registry = TheRegistry();
   {
-    std::lock_guard lock(registry.mutex);
+    std::unique_lock lock(registry.mutex);
     auto found = registry.queues.find(GetCurrentThreadId());
     if (found != registry.queues.end() && found->second == t_ownQueue.queue) registry.queues.erase(found);
   }
@@ -264,8 +258,8 @@ BOOL PeekMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
 
 void PostQuitMessage(int exitCode) {
   auto& queue = quorix::kernel::CurrentQueue();
-  std::lock_guard lock(queue.mutex);
+  std::unique_lock lock(queue.mutex);
   queue.quitPending = true;
   queue.quitCode = exitCode;
-  quorix::kernel::Bump(queue);
+  quorix::kernel::Bump(queue, lock);
 }

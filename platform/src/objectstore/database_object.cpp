@@ -171,7 +171,7 @@ void DatabaseObject::SeekTo(Connection& connection, CEOID record, CEOID previous
   const bool inOrder = current && !window_.empty() && previous != 0 && window_.back() == previous;
   window_.clear();
   windowToEnd_ = false;
-  windowSize_ = inOrder ? std::min(windowSize_ * 2, kLargestWindow) : kFirstWindow;
+  windowSize_ = inOrder ? std::min(windowSize_ * 2, kLargestWindow) : JumpWindow();
   windowWrites_ = std::numeric_limits<std::uint64_t>::max();
   if (!readAhead) return;
   if (inOrder) {
@@ -190,6 +190,21 @@ void DatabaseObject::SeekTo(Connection& connection, CEOID record, CEOID previous
   if (!window_.empty() && window_.front() == record && windowWrites_ == writes) {
     connection.Keep(database_, window_[0], dataVersion, writes);
   }
+}
+
+void DatabaseObject::KeepFromWindow(Connection& connection, CEOID record) {
+  if (windowConnection_ != connection.serial() || windowWrites_ != store_->writes.load(std::memory_order_acquire))
+    return;
+  // The record was read last, right before the window's next record.
+  const std::size_t hint = windowNext_ > 0 ? windowNext_ - 1 : 0;
+  const std::size_t at = window_.FirstAtLeast(record, hint);
+  if (at < window_.size() && window_[at].oid == record)
+    connection.Keep(database_, window_[at], windowDataVersion_, windowWrites_);
+}
+
+std::int64_t DatabaseObject::JumpWindow() const {
+  if (idStride_ <= 0 || idStride_ > kDenseStride) return kFirstWindow;
+  return std::min(idStride_ * kStridesAhead, kLargestWindow);
 }
 
 bool DatabaseObject::WindowCovers(std::int64_t at) const {

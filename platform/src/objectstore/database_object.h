@@ -180,19 +180,32 @@ class DatabaseObject : public kernel::KernelObject {
   // after the window goes on in order, as a re-test of every record of a
   // database does, and grows the window; any other seek reads a small one.
   void SeekTo(Connection& connection, CEOID record, CEOID previous, std::int64_t dataVersion, bool readAhead);
+  // Keeps a record of the window, if it is there, for the seeks by id after it.
+  void KeepFromWindow(Connection& connection, CEOID record);
   // Positions after a record (after a read with auto-increment).
   void MovePast(CEOID record) { cursor_ = static_cast<std::int64_t>(record) + 1; }
   // Where in store order the next seek by id probably lands: right after the
   // last one, as when every hit of a level is sought in turn.
   std::int64_t nextIdPosition() const { return nextIdPosition_; }
-  void SoughtIdAt(std::int64_t position) { nextIdPosition_ = position + 1; }
+  void SoughtIdAt(std::int64_t position) {
+    idStride_ = position - (nextIdPosition_ - 1);
+    nextIdPosition_ = position + 1;
+  }
 
  private:
   // A jump reads the one record it lands on, since lookups by id of scattered
   // records (the hits of a narrowing search) read one record each; reading or
-  // seeking on in order doubles the window up to the largest.
+  // seeking on in order doubles the window up to the largest. Seeks by id that
+  // go on through the store a few records apart (the hits of a find posted in
+  // turn, one record in eight, say) read the records up to the next several of
+  // them in one statement: reading a few records too many costs less than a
+  // statement per record.
   static constexpr std::int64_t kFirstWindow = 1;
   static constexpr std::int64_t kLargestWindow = 1024;
+  static constexpr std::int64_t kDenseStride = 16;   // the furthest apart such seeks are
+  static constexpr std::int64_t kStridesAhead = 32;  // how many of them a window reads ahead
+  // The window of a jump, after the distance from the seek by id before.
+  std::int64_t JumpWindow() const;
 
   bool WindowCurrent(const Connection& connection, std::int64_t dataVersion) const;
   bool WindowCovers(std::int64_t at) const;
@@ -217,6 +230,7 @@ class DatabaseObject : public kernel::KernelObject {
   std::mutex mutex_;
   std::int64_t cursor_ = 0;  // the position: the first record whose id is at least this
   std::int64_t nextIdPosition_ = 0;
+  std::int64_t idStride_ = 0;  // positions from the seek by id before to the last; not above 0 going back
   RecordBatch window_;
   std::size_t windowNext_ = 0;  // where the next read in order is found in the window
   // The pass followed: the ids read so far, and the connection and stamp it reads under.

@@ -219,6 +219,13 @@ CEOID CeSeekDatabase(HANDLE handle, DWORD seekType, DWORD value, DWORD* index) {
   });
 }
 
+void quorix::KeepReadRecordForSeeks(HANDLE database, CEOID record) {
+  ReadDatabase(database, false, [&](DatabaseObject& object, Connection& connection) {
+    object.KeepFromWindow(connection, record);
+    return true;
+  });
+}
+
 CEOID CeReadRecordProps(HANDLE database, DWORD flags, WORD* propertyCount, CEPROPID* propertyIds, BYTE** buffer,
                         DWORD* bufferSize) {
   return ReadRecord(database, flags, propertyCount, propertyIds, buffer, bufferSize);
