@@ -101,20 +101,6 @@ std::optional<std::vector<WideString>> AsMultiString(const std::vector<BYTE>& da
   return strings;
 }
 
-std::vector<BYTE> Utf16Bytes(const std::vector<WideString>& strings, bool finalZero) {
-  std::vector<BYTE> out;
-  auto put = [&](WCHAR u) {
-    out.push_back(static_cast<BYTE>(u & 0xFF));
-    out.push_back(static_cast<BYTE>(u >> 8));
-  };
-  for (const auto& s : strings) {
-    for (WCHAR u : s) put(u);
-    put(0);
-  }
-  if (finalZero) put(0);
-  return out;
-}
-
 std::string Hex(const std::vector<BYTE>& data) {
   std::string out;
   char byte[4];
@@ -158,6 +144,20 @@ void ExportKey(const RegistryPath& path, std::ostringstream& out) {
 }
 
 }  // namespace
+
+std::vector<BYTE> Utf16Bytes(const std::vector<WideString>& strings, bool finalZero) {
+  std::vector<BYTE> out;
+  auto put = [&](WCHAR u) {
+    out.push_back(static_cast<BYTE>(u & 0xFF));
+    out.push_back(static_cast<BYTE>(u >> 8));
+  };
+  for (const auto& s : strings) {
+    for (WCHAR u : s) put(u);
+    put(0);
+  }
+  if (finalZero) put(0);
+  return out;
+}
 
 std::string FormatValueLine(const RegistryValue& value) {
   std::string line = value.name.empty() ? "@=" : Quote(value.name) + "=";

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "device_access.h"
 
@@ -34,5 +35,9 @@ int ImportRegistry(const std::string& text);
 
 // Parses the data part of a value line (after "="), e.g. "dword:0000002a".
 RegistryValue ParseValueData(const std::string& data);
+
+// The bytes of strings as a value holds them: UTF-16LE, each zero-terminated,
+// and with finalZero one more zero (a multi-string).
+std::vector<BYTE> Utf16Bytes(const std::vector<WideString>& strings, bool finalZero);
 
 }  // namespace quorix::device_tool

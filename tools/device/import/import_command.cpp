@@ -138,11 +138,15 @@ class ProgressLine {
 
 }  // namespace
 
-bool IsImportFile(const fs::path& file) {
+std::string LowerCaseExtension(const fs::path& file) {
   std::string ending = file.extension().string();
   std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ending;
+}
+
+bool IsImportFile(const fs::path& file) {
   static const std::set<std::string> endings{".ics", ".ical", ".ifb", ".icalendar", ".vcs", ".vcf", ".vcard"};
-  return endings.count(ending) > 0;
+  return endings.count(LowerCaseExtension(file)) > 0;
 }
 
 void MarkSourceFile(ParsedFile& parsed, const std::string& path) {

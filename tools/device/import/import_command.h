@@ -15,6 +15,9 @@ namespace quorix::device_tool {
 
 void ImportFiles(const std::vector<std::string>& paths, std::ostream& out);
 
+// A file's ending in lower case (".ics" for "Team.ICS"), as files are told apart by it.
+std::string LowerCaseExtension(const std::filesystem::path& file);
+
 // Whether a file's ending is one a folder is searched for (.ics, .vcf, ...).
 bool IsImportFile(const std::filesystem::path& file);
 

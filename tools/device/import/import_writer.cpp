@@ -24,13 +24,11 @@ WideString Folded(WideStringView name) {
 // container the latter are one run that starts at the lower bound of key + '#'.
 std::string OccurrencePrefix(const std::string& key) { return key + '#'; }
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
-
 bool WroteAnyOf(const std::set<std::string>& written, const std::string& key) {
   if (written.count(key)) return true;
   const std::string prefix = OccurrencePrefix(key);
   const auto first = written.lower_bound(prefix);
-  return first != written.end() && StartsWith(*first, prefix);
+  return first != written.end() && first->starts_with(prefix);
 }
 
 }  // namespace
@@ -104,11 +102,14 @@ FileOutcome ImportWriter::WriteFile(const ParsedFile& parsed, const std::functio
     std::map<PimKind, std::unique_ptr<OpenedDatabase>> databases;
     std::map<PimKind, bool> full;
     std::set<std::string> written;
+    const auto refuse = [&](const ImportedItem& item) {
+      outcome.refused.push_back({item.title, std::string("the ") + WideToUtf8(DatabaseName(item.kind)) + " is full (65,535 records)"});
+    };
     int done = 0;
     for (const ImportedItem& item : parsed.items) {
       if (progress) progress(++done);
       if (full[item.kind]) {
-        outcome.refused.push_back({item.title, std::string("the ") + WideToUtf8(DatabaseName(item.kind)) + " is full (65,535 records)"});
+        refuse(item);
         continue;
       }
       auto& db = databases[item.kind];
@@ -145,7 +146,7 @@ FileOutcome ImportWriter::WriteFile(const ParsedFile& parsed, const std::functio
       const CEOID record = db->Write(stored != index.end() ? stored->second.record : 0, values);
       if (!record) {
         full[item.kind] = true;
-        outcome.refused.push_back({item.title, std::string("the ") + WideToUtf8(DatabaseName(item.kind)) + " is full (65,535 records)"});
+        refuse(item);
         continue;
       }
       Stored now{record, {}};
@@ -225,7 +226,7 @@ void ImportWriter::RemoveStale(const ParsedFile& parsed, const std::set<std::str
     if (!WroteAnyOf(written, key)) continue;
     if (const auto own = index.find(key); own != index.end()) removeUnwritten(own);
     const std::string prefix = OccurrencePrefix(key);
-    for (auto at = index.lower_bound(prefix); at != index.end() && StartsWith(at->first, prefix);) at = removeUnwritten(at);
+    for (auto at = index.lower_bound(prefix); at != index.end() && at->first.starts_with(prefix);) at = removeUnwritten(at);
   }
 }
 

@@ -3,16 +3,16 @@
 
 #include <glib.h>
 
-#include <algorithm>
+#include <utility>
 
+#include "import/import_command.h"
 #include "import/import_parse.h"
 #include "note_files.h"
 
 namespace quorix::device_tool {
 
 bool IsTextNoteFile(const std::filesystem::path& file) {
-  std::string ending = file.extension().string();
-  std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string ending = LowerCaseExtension(file);
   return ending == ".txt" || ending == ".md";
 }
 

@@ -44,9 +44,6 @@ struct SourceWalk {
   std::vector<std::string> problems;
 };
 
-// Hidden files and folders (".git", an editor's ".note.md.swp") are not the person's items.
-bool Hidden(const fs::path& name) { return name.filename().string().starts_with("."); }
-
 void AddFound(const fs::path& file, const fs::path& relative, SourceWalk& walk) {
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
@@ -64,7 +61,7 @@ SourceWalk WalkSource(const SyncSource& source) {
     if (fs::is_directory(status)) {
       fs::recursive_directory_iterator it(root, error), end;
       for (; !error && it != end; it.increment(error)) {
-        if (Hidden(it->path())) {
+        if (IsHiddenEntry(it->path())) {
           if (it->is_directory(error)) it.disable_recursion_pending();
           continue;
         }

@@ -6,6 +6,7 @@
 
 #include "device_access.h"
 #include "platform/device_paths.h"
+#include "registry_text.h"
 #include "tool_error.h"
 
 namespace quorix::device_tool {
@@ -25,20 +26,9 @@ void CheckSourceName(const std::string& name) {
   }
 }
 
-std::vector<BYTE> MultiString(const std::vector<std::string>& texts) {
-  std::vector<BYTE> bytes;
-  auto unit = [&](char16_t c) {
-    bytes.push_back(static_cast<BYTE>(c & 0xFF));
-    bytes.push_back(static_cast<BYTE>(c >> 8));
-  };
-  for (const std::string& text : texts) {
-    for (char16_t c : Utf8ToWide(text)) unit(c);
-    unit(0);
-  }
-  unit(0);
-  return bytes;
-}
-
+// The paths of a source's value. Lenient on purpose, unlike the registry text's
+// reading of a multi-string: a value edited by hand still names its paths, where
+// an empty list would make a sync take every file of the source as deleted.
 std::vector<std::string> Texts(const std::vector<BYTE>& bytes) {
   std::vector<std::string> texts;
   WideString text;
@@ -91,9 +81,15 @@ std::vector<SyncSource> AddSources(const std::vector<std::string>& paths, const 
     }
   }
   RegistryKey key(ParseRegistryPath(SourcesKey), true);
-  for (const SyncSource& source : added) key.Set({Utf8ToWide(source.name), REG_MULTI_SZ, MultiString(source.paths)});
+  for (const SyncSource& source : added) {
+    std::vector<WideString> paths;
+    for (const std::string& path : source.paths) paths.push_back(Utf8ToWide(path));
+    key.Set({Utf8ToWide(source.name), REG_MULTI_SZ, Utf16Bytes(paths, true)});
+  }
   return added;
 }
+
+bool IsHiddenEntry(const std::filesystem::path& entry) { return entry.filename().string().starts_with("."); }
 
 bool ForgetSource(const std::string& name) {
   RegistryKey key(ParseRegistryPath(SourcesKey), false);

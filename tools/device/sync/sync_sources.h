@@ -5,6 +5,7 @@
 // multi-string value per source.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ std::vector<SyncSource> ReadSources();
 // Throws ToolError for a path that is missing, a name that is taken or that
 // cannot be a device folder name; nothing is added then.
 std::vector<SyncSource> AddSources(const std::vector<std::string>& paths, const std::string& name);
+
+// Whether a file or folder found in a source is left out, with everything
+// below it: hidden entries (".git", an editor's ".note.md.swp") are not the
+// person's items.
+bool IsHiddenEntry(const std::filesystem::path& entry);
 
 // Forgets the source; false when there is none of that name.
 bool ForgetSource(const std::string& name);

@@ -186,7 +186,7 @@ class Watcher {
       }
       AddWatch(path, index);
       for (fs::recursive_directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
-        if (it->path().filename().string().starts_with(".")) {
+        if (IsHiddenEntry(it->path())) {
           if (it->is_directory(error)) it.disable_recursion_pending();
         } else if (it->is_directory(error)) {
           AddWatch(it->path(), index);
