@@ -22,8 +22,10 @@
 namespace {
 
 namespace Id = PropertyId;
-// The file an imported item came from, shown last so the person can find it on the host.
-constexpr CEPROPID SourceFileId = quorix::device_tool::ImportPropertyId::SourceFile;
+// Properties the device tool stores beside the platform's own when it imports
+// cards and to-dos: a contact's birthday, a task's priority and completion, and
+// the file an item came from (shown last, so the person can find it on the host).
+namespace ImportedId = quorix::device_tool::ImportPropertyId;
 
 // Longest note file the viewer reads whole.
 constexpr DWORD LargestNoteFile = 4 * 1024 * 1024;
@@ -128,10 +130,6 @@ WideString FileTimeDate(const FILETIME* time) {
   if (!time || !FileTimeToSystemTime(time, &date) || date.wYear >= 4500) return {};
   return DateText(date);
 }
-
-// Properties the device tool stores beside the platform's own when it imports
-// cards and to-dos: a contact's birthday, and a task's priority and completion.
-namespace ImportedId = quorix::device_tool::ImportPropertyId;
 
 // An iCalendar priority in words: 1 to 4 high, 5 normal, 6 to 9 low.
 WideString PriorityText(LONG priority) {
@@ -266,7 +264,7 @@ std::optional<ItemContent> ReadAppointmentContent(CEOID record, const SYSTEMTIME
   content.Add(u"Repeats", repetition);
   content.Add(u"Categories", CategoryNames(values));
   content.Add(u"Notes", notes);
-  content.Add(u"File", values.Text(SourceFileId));
+  content.Add(u"File", values.Text(ImportedId::SourceFile));
   return content;
 }
 
@@ -282,7 +280,7 @@ std::optional<ItemContent> ReadTaskContent(CEOID record) {
   content.Add(u"Completed", CompletionText(values));
   content.Add(u"Categories", CategoryNames(values));
   content.Add(u"Notes", NotesText(values));
-  content.Add(u"File", values.Text(SourceFileId));
+  content.Add(u"File", values.Text(ImportedId::SourceFile));
   return content;
 }
 
@@ -334,7 +332,7 @@ std::optional<ItemContent> ReadContactContent(CEOID record) {
   }
   content.Add(u"Categories", CategoryNames(values));
   content.Add(u"Notes", NotesText(values));
-  content.Add(u"File", values.Text(SourceFileId));
+  content.Add(u"File", values.Text(ImportedId::SourceFile));
   return content;
 }
 

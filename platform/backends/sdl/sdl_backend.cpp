@@ -71,10 +71,10 @@ void SdlBackend::Raise() {
 }
 
 void SdlBackend::ShowTitle(WideStringView title) {
+  std::string utf8 = WideToUtf8(title);
+  if (utf8.empty()) utf8 = "Quorix device";
   {
     std::lock_guard lock(frameMutex_);
-    std::string utf8 = WideToUtf8(title);
-    if (utf8.empty()) utf8 = "Quorix device";
     if (utf8 == pendingTitle_) return;
     pendingTitle_ = std::move(utf8);
     freshTitle_ = true;

@@ -7,6 +7,9 @@
 namespace quorix::controls {
 namespace {
 
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
+
 // The tick of a checked box: a short stroke down to the lower left third and
 // a long one up to the upper right, two device pixels thick per 96 dpi. (A
 // filled square would read as the third, indeterminate state.)
@@ -15,14 +18,10 @@ void DrawTick(Painter& painter, const RECT& box) {
   auto at = [&](int x, int y) { return POINT{box.left + size * x / 12, box.top + size * y / 12}; };
   const POINT start = at(3, 5), bend = at(5, 8), end = at(10, 2);
   for (int thickness = 0; thickness < ScaleToScreen(2); ++thickness) {
-    painter.Line(POINT{start.x, start.y + thickness}, POINT{bend.x, bend.y + thickness}, RGB(0, 0, 0));
-    painter.Line(POINT{bend.x, bend.y + thickness}, POINT{end.x, end.y + thickness}, RGB(0, 0, 0));
+    painter.Line(POINT{start.x, start.y + thickness}, POINT{bend.x, bend.y + thickness}, kBlack);
+    painter.Line(POINT{bend.x, bend.y + thickness}, POINT{end.x, end.y + thickness}, kBlack);
   }
 }
-
-
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
 
 bool Inside(HWND window, POINT point) {
   RECT client{};

@@ -70,10 +70,7 @@ int ComboList::RowAt(POINT point) const {
   return row < Count() ? row : -1;
 }
 
-void ComboList::OnWheel(int turn) {
-  // Three rows a notch, as lists scroll on the desktop.
-  ScrollTo(top_ - turn * 3 / WHEEL_DELTA);
-}
+void ComboList::OnWheel(int turn) { ScrollTo(top_ + ScrollBarPart::RowsForWheel(turn)); }
 
 void ComboList::Pick(int row) {
   HWND combo = combo_;

@@ -27,8 +27,7 @@ class ListView final : public Control {
   void OnStylusDown(POINT) override;
   void OnStylusMove(POINT, bool down) override;
   void OnStylusUp(POINT) override;
-  // Three rows a notch, as lists scroll on the desktop.
-  void OnWheel(int turn) override { ScrollTo(top_ - turn * 3 / WHEEL_DELTA); }
+  void OnWheel(int turn) override { ScrollTo(top_ + ScrollBarPart::RowsForWheel(turn)); }
   bool OnKeyDown(UINT key) override;
   void OnFocus(bool gained) override;
   void OnSize(int width, int height) override;

@@ -19,6 +19,9 @@ class ScrollBarPart {
   // The position for the thumb dragged by `dy` pixels from `startPosition`.
   int PositionForDrag(int startPosition, int dy) const;
   void Draw(class Painter& painter) const;
+  // The rows a turn of the mouse wheel (WHEEL_DELTA a notch, up positive)
+  // scrolls by: three a notch, as lists scroll on the desktop; up goes back.
+  static int RowsForWheel(int turn) { return -turn * 3 / WHEEL_DELTA; }
 
  private:
   int ArrowHeight() const;

@@ -139,7 +139,7 @@ std::vector<std::string> BoldFacesWithRegularOutlines(const std::string& folder)
       faces.emplace_back(face);
   }
   std::vector<std::string> files;
-  std::map<std::string, double> regularStem;
+  std::map<std::string, FcPattern*> regular;
   std::vector<std::pair<std::string, FcPattern*>> bold;
   for (const auto& owned : faces) {
     FcPattern* face = owned.get();
@@ -153,17 +153,21 @@ std::vector<std::string> BoldFacesWithRegularOutlines(const std::string& folder)
     FcPatternGetInteger(face, FC_SLANT, 0, &slant);
     if (slant != FC_SLANT_ROMAN) continue;
     std::string name = reinterpret_cast<const char*>(family);
-    if (weight == FC_WEIGHT_REGULAR) regularStem[name] = StemWidth(face);
+    if (weight == FC_WEIGHT_REGULAR) regular[name] = face;
     else if (weight >= FC_WEIGHT_BOLD) bold.emplace_back(name, face);
   }
   // A real bold stem is far wider than the regular one (Tahoma's is about 1.9
   // times); the margin only absorbs rounding of the ink extents.
   constexpr double kHeavierThanRegular = 1.15;
+  // Only the regular faces of families with a bold one are measured, once each.
+  std::map<std::string, double> regularStem;
   for (const auto& [name, face] : bold) {
-    auto regular = regularStem.find(name);
+    auto found = regular.find(name);
     FcChar8* file = nullptr;
-    if (regular == regularStem.end() || FcPatternGetString(face, FC_FILE, 0, &file) != FcResultMatch) continue;
-    if (StemWidth(face) < regular->second * kHeavierThanRegular) files.emplace_back(reinterpret_cast<const char*>(file));
+    if (found == regular.end() || FcPatternGetString(face, FC_FILE, 0, &file) != FcResultMatch) continue;
+    auto [stem, unmeasured] = regularStem.try_emplace(name, 0.0);
+    if (unmeasured) stem->second = StemWidth(found->second);
+    if (StemWidth(face) < stem->second * kHeavierThanRegular) files.emplace_back(reinterpret_cast<const char*>(file));
   }
   return files;
 }
