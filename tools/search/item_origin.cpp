@@ -3,7 +3,6 @@
 
 #include <optional>
 
-#include "find/records/record_store.h"
 #include "tools/device/import/import_property_ids.h"
 
 namespace quorix::search_tool {
@@ -21,13 +20,16 @@ std::optional<DatabaseKind> DatabaseOf(ItemKind kind) {
 
 }  // namespace
 
-ItemOrigin ReadItemOrigin(const FindResult& result) {
+ItemOrigin ItemOriginReader::Read(const FindResult& result) {
   namespace Id = quorix::device_tool::ImportPropertyId;
   ItemOrigin origin;
   const std::optional<DatabaseKind> kind = DatabaseOf(result.kind);
   if (!kind || result.Note()) return origin;
-  CEOID databaseId = 0;
-  DatabaseHandle database = OpenDatabase(*kind, 0, false, &databaseId);
+  DatabaseHandle& database = databases_[static_cast<std::size_t>(*kind) - static_cast<std::size_t>(DatabaseKind::Appointments)];
+  if (!database.IsOpen()) {
+    CEOID databaseId = 0;
+    database = OpenDatabase(*kind, 0, false, &databaseId);
+  }
   if (!database.IsOpen() || !SeekRecord(database.get(), result.RecordId())) return origin;
   const CurrentRecord record = ReadCurrentRecord(database.get());
   if (!record) return origin;

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include "find/dates/calendar.h"
-#include "item_origin.h"
 #include "platform/file_time.h"
 #include "platform/locale_format.h"
 
@@ -53,7 +52,7 @@ std::string TextLine(const FindResult& result) {
   return OneLine(result.label) + "\t" + OneLine(result.description) + "\t" + OneLine(result.detail) + "\t" + DateText(result);
 }
 
-std::string JsonLine(const FindResult& result) {
+std::string JsonLine(const FindResult& result, ItemOriginReader& origins) {
   nlohmann::ordered_json line;
   line["kind"] = KindName(result.kind);
   line["label"] = WideToUtf8(result.label);
@@ -65,7 +64,7 @@ std::string JsonLine(const FindResult& result) {
     line["path"] = WideToUtf8(WideView(note->fullPath));
   } else {
     line["oid"] = result.RecordId();
-    const ItemOrigin origin = ReadItemOrigin(result);
+    const ItemOrigin origin = origins.Read(result);
     if (!origin.uid.empty()) line["uid"] = origin.uid;
     if (!origin.sourceFile.empty()) line["source"] = origin.sourceFile;
   }

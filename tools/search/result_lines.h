@@ -6,6 +6,7 @@
 #include <string>
 
 #include "find/records/find_result.h"
+#include "item_origin.h"
 
 namespace quorix::search_tool {
 
@@ -17,7 +18,8 @@ std::string DateText(const FindResult& result);
 std::string TextLine(const FindResult& result);
 
 // {"kind", "label", "description", "detail", "date", "dateValue", and "oid" for a
-// record (with "uid" and "source" for an imported item) or "path" for a note}
-std::string JsonLine(const FindResult& result);
+// record (with "uid" and "source" for an imported item, read through origins) or
+// "path" for a note}
+std::string JsonLine(const FindResult& result, ItemOriginReader& origins);
 
 }  // namespace quorix::search_tool

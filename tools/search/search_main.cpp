@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
   if (!resources.handle) return Fail("the resource library quorixres was not found beside the program");
 
   std::size_t rows = 0;
+  ItemOriginReader origins;
   const SearchStatus status = RunSearch(
       *options,
       [&](UINT id) {
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
         return WideString(WideView(text));
       },
       [&](std::unique_ptr<FindResult> result) {
-        std::cout << (options->json ? JsonLine(*result) : TextLine(*result)) << "\n";
+        std::cout << (options->json ? JsonLine(*result, origins) : TextLine(*result)) << "\n";
         ++rows;
       });
   std::cout.flush();

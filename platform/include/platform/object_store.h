@@ -142,6 +142,14 @@ BOOL CeDeleteRecord(HANDLE database, CEOID record);
 
 namespace quorix {
 
+// Keeps a record that the handle has just read (a scan that found it) for the
+// seeks by id that follow on this thread, as a seek by id keeps the records it
+// reads: seeking it while the database stays as it is then costs no statement
+// and no page read, so the rows of a find are built without reading its hits'
+// records again. Keeps at most a few MiB per pass; does nothing for a record
+// the handle has not just read.
+void KeepReadRecordForSeeks(HANDLE database, CEOID record);
+
 // One view of the object store for a stretch of work on one thread, such as
 // one request of a search worker: while it lives, the thread's object store
 // reads see the store as it was when it began, and no call pays a transaction
@@ -151,14 +159,6 @@ namespace quorix {
 // ends. Snapshots nest; the outermost one counts. The thread's own writes
 // are not seen inside it, so it is meant for code that only reads; while a
 // batch is open it changes nothing.
-// Keeps a record that the handle has just read (a scan that found it) for the
-// seeks by id that follow on this thread, as a seek by id keeps the records it
-// reads: seeking it while the database stays as it is then costs no statement
-// and no page read, so the rows of a find are built without reading its hits'
-// records again. Keeps at most a few MiB per pass; does nothing for a record
-// the handle has not just read.
-void KeepReadRecordForSeeks(HANDLE database, CEOID record);
-
 class ObjectStoreSnapshot {
  public:
   ObjectStoreSnapshot();

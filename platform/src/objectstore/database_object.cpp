@@ -193,8 +193,7 @@ void DatabaseObject::SeekTo(Connection& connection, CEOID record, CEOID previous
 }
 
 void DatabaseObject::KeepFromWindow(Connection& connection, CEOID record) {
-  if (windowConnection_ != connection.serial() || windowWrites_ != store_->writes.load(std::memory_order_acquire))
-    return;
+  if (!WindowCurrent(connection, windowDataVersion_)) return;
   // The record was read last, right before the window's next record.
   const std::size_t hint = windowNext_ > 0 ? windowNext_ - 1 : 0;
   const std::size_t at = window_.FirstAtLeast(record, hint);
