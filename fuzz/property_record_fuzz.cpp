@@ -37,7 +37,8 @@ void CheckInside(const BYTE* buffer, std::size_t size, const void* at, std::size
 
 // Lays the record out and reads every value back out of the buffer.
 void ReadBack(const std::vector<StoredProperty>& stored, std::span<const CEPROPID> wanted, bool all) {
-  const ReadLayout layout(stored, wanted, all);
+  std::vector<ReadLayout::Pick> picks;
+  const ReadLayout layout(stored, wanted, all, picks);
   std::vector<BYTE> buffer(layout.bytesNeeded());
   if (buffer.size() < layout.count() * sizeof(CEPROPVAL)) Fail("buffer smaller than its values");
   layout.Fill(buffer.data());
