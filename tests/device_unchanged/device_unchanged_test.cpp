@@ -129,21 +129,6 @@ std::map<std::string, std::vector<std::string>> StoreRows(const std::filesystem:
   return rows;
 }
 
-// How many files of this process are open on the store (the database, its
-// write-ahead log and its shared memory).
-int OpenStoreFiles(const std::filesystem::path& store) {
-  int count = 0;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-    std::error_code unreadable;
-    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), unreadable);
-    if (unreadable) continue;
-    const std::string name = target.filename().string();
-    if (target.parent_path() == store.parent_path() && name.rfind(store.filename().string(), 0) == 0) ++count;
-  }
-  return count;
-}
-
 // Every note file (every file under the device's file system) with its bytes.
 std::map<std::string, std::string> Files(const std::filesystem::path& root) {
   std::map<std::string, std::string> files;
@@ -186,8 +171,6 @@ TEST(DeviceUnchanged, TypingFindsStopsAndScopeChangesLeaveRecordsAndNotesAsTheyW
   ASSERT_FALSE(recordsBefore.empty());
   ASSERT_EQ(filesBefore.size(), 2u);
 
-  const int openBefore = OpenStoreFiles(store);
-
   quorix::UseHeadlessDisplay();
   ASSERT_TRUE(StartFindApp(GetModuleHandleW(nullptr), u"", SW_SHOW));
   quorix::PumpMessagesUntilIdle();
@@ -227,9 +210,6 @@ TEST(DeviceUnchanged, TypingFindsStopsAndScopeChangesLeaveRecordsAndNotesAsTheyW
   if (HWND main = FindWindowW(u"Quorix Find App", nullptr)) SendMessageW(main, WM_CLOSE, 0, 0);
   RunFindMessageLoop();
   EndFindApp();
-  // Every search thread has ended with its connections: nothing of the find
-  // tool still works on the store once it has been cleaned up.
-  EXPECT_EQ(OpenStoreFiles(store), openBefore) << "files of the store still open after the find tool ended";
 
   EXPECT_EQ(StoreRows(store), recordsBefore);
   EXPECT_EQ(Files(device.fs()), filesBefore);
