@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ostream>
 
 #include "find/records/property_ids.h"
 #include "find/records/record_store.h"
@@ -48,6 +49,7 @@ bool ReadFirstContact() {
 struct Ending {
   const char* name;
   bool callsExitThread;
+  friend void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 };
 
 class SearchThreadEnd : public ::testing::TestWithParam<Ending> {};
