@@ -8,7 +8,8 @@
 // moves the selection on. The window's title is the foreground window's.
 // A second start ends at once and leaves the first copy running and shown; the
 // window's close request (what a window manager's close button sends) ends the
-// program with 0. Skipped with the reason where no X server can start.
+// program with 0, and so does the end of the X server under it, with the options
+// and history saved. Skipped with the reason where no X server can start.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 

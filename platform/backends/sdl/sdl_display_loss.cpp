@@ -17,7 +17,9 @@ using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
 using SetIoErrorExitHandler = void (*)(Display*, IoErrorExitHandler, void*);
 using UnlockDisplay = void (*)(Display*);
 
-// One watched connection per process: the backend opens one window.
+// One watched connection per process: the backend opens one window. The other
+// values are set before g_watched, and read after it, on whichever thread finds
+// the connection broken.
 std::atomic<Display*> g_watched{nullptr};
 IoErrorHandler g_previous = nullptr;
 UnlockDisplay g_unlock = nullptr;
@@ -33,6 +35,7 @@ int OnIoError(Display* display) {
 }
 
 void OnIoErrorExit(Display* display, void*) {
+  if (display != g_watched.load()) return;
   // Xlib holds the connection's user lock for the exit that no longer comes;
   // left held, the process's own end (the GL library's clean-up closes its
   // displays) would wait for it for ever.
@@ -61,10 +64,10 @@ bool WatchForDisplayLoss(SDL_Window* window, DisplayLostCallback lost, void* con
   g_unlock = unlock;
   g_lost = lost;
   g_context = context;
-  g_watched.store(info.info.x11.display);
-  setExitHandler(info.info.x11.display, &OnIoErrorExit, nullptr);
   IoErrorHandler previous = setHandler(&OnIoError);
   if (previous != &OnIoError) g_previous = previous;
+  g_watched.store(info.info.x11.display);
+  setExitHandler(info.info.x11.display, &OnIoErrorExit, nullptr);
   // SDL keeps its own reference for as long as it uses the library.
   dlclose(library);
   return true;
