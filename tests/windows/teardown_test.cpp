@@ -96,7 +96,9 @@ TEST_F(WindowTeardown, TheProcessEndsCleanlyWhileAThreadWithoutWindowsStillReads
   EXPECT_EXIT(
       {
         for (int tree = 0; tree < 4; ++tree) DirtyTree();
-        auto* reader = new QueueReader;  // left running on purpose: the process ends under it
+        // Left running on purpose (the process ends under it), and kept where
+        // the leak checker sees it.
+        static QueueReader* const reader = new QueueReader;
         if (!reader->WaitUntilReading()) std::_Exit(3);
         std::exit(0);
       },
