@@ -30,7 +30,6 @@ bool OwnsWindows(DWORD thread) {
 bool OwnsTopLevelWindow(DWORD thread) {
   WindowTable& table = WindowTable::Instance();
   auto lock = table.Lock();
-  if (!table.ThreadHasWindowsLocked(thread)) return false;
   for (Window* top : table.TopLevelsLocked())
     if (top->threadId == thread) return true;
   return false;
