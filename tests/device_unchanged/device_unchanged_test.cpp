@@ -58,43 +58,74 @@ void FillDevice(const quorix::testing::TempDevice& device) {
   std::ofstream(notes / "Work" / "202401151830]0000001A]Shed.pwi", std::ios::binary) << "\xFF\xFEs\0h\0e\0d\0";
 }
 
+// An SQLite call that did not succeed fails the test with the store's message:
+// a store that cannot be read must never look like one without rows.
+bool Succeeded(sqlite3* db, int result, const char* what, int expected = SQLITE_OK) {
+  if (result == expected) return true;
+  ADD_FAILURE() << what << ": " << sqlite3_errstr(result) << " (" << (db ? sqlite3_errmsg(db) : "no connection") << ")";
+  return false;
+}
+
+// Steps a statement to its end, calling `row` for each row; false (with a
+// failure) when a step ends in an error instead of SQLITE_DONE.
+template <typename Row>
+bool EachRow(sqlite3* db, sqlite3_stmt* statement, const char* what, const Row& row) {
+  int result = SQLITE_OK;
+  while ((result = sqlite3_step(statement)) == SQLITE_ROW) row();
+  return Succeeded(db, result, what, SQLITE_DONE);
+}
+
+// A store held by another connection for a moment (a checkpoint) is waited for,
+// not read as empty.
+constexpr int BusyTimeoutMs = 10000;
+
 // Every row of every table of the object store, each value with its type.
 std::map<std::string, std::vector<std::string>> StoreRows(const std::filesystem::path& file) {
   std::map<std::string, std::vector<std::string>> rows;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << "cannot open " << file;
-    sqlite3_close(db);
+  struct Connection {
+    sqlite3* db = nullptr;
+    ~Connection() { sqlite3_close(db); }
+  } connection;
+  if (!Succeeded(connection.db, sqlite3_open_v2(file.c_str(), &connection.db, SQLITE_OPEN_READONLY, nullptr),
+                 "opening the store"))
     return rows;
-  }
+  sqlite3* db = connection.db;
+  if (!Succeeded(db, sqlite3_busy_timeout(db, BusyTimeoutMs), "setting the busy timeout")) return rows;
+  struct Statement {
+    sqlite3_stmt* statement = nullptr;
+    ~Statement() { sqlite3_finalize(statement); }
+  };
   std::vector<std::string> tables;
-  sqlite3_stmt* list = nullptr;
-  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &list, nullptr);
-  while (sqlite3_step(list) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
-  sqlite3_finalize(list);
+  {
+    Statement list;
+    if (!Succeeded(db, sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1,
+                                          &list.statement, nullptr),
+                   "listing the tables"))
+      return rows;
+    if (!EachRow(db, list.statement, "listing the tables", [&] {
+          tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list.statement, 0)));
+        }))
+      return rows;
+  }
   for (const std::string& table : tables) {
-    sqlite3_stmt* select = nullptr;
+    Statement select;
     // Names come from the database's own catalogue, quoted as identifiers.
     const std::string sql = "SELECT * FROM \"" + table + "\"";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr) != SQLITE_OK) {
-      ADD_FAILURE() << "cannot read table " << table;
-      continue;
-    }
+    if (!Succeeded(db, sqlite3_prepare_v2(db, sql.c_str(), -1, &select.statement, nullptr), sql.c_str())) continue;
     std::vector<std::string>& out = rows[table];
-    while (sqlite3_step(select) == SQLITE_ROW) {
+    sqlite3_stmt* statement = select.statement;
+    EachRow(db, statement, sql.c_str(), [&] {
       std::string row;
-      for (int column = 0; column < sqlite3_column_count(select); ++column) {
-        row += std::to_string(sqlite3_column_type(select, column)) + ":";
-        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(select, column));
-        row.append(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(select, column)));
+      for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+        row += std::to_string(sqlite3_column_type(statement, column)) + ":";
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
+        row.append(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
         row += '|';
       }
       out.push_back(std::move(row));
-    }
+    });
     std::sort(out.begin(), out.end());
-    sqlite3_finalize(select);
   }
-  sqlite3_close(db);
   return rows;
 }
 
@@ -134,7 +165,8 @@ bool PumpUntilCaption(HWND button, const WideString& caption) {
 TEST(DeviceUnchanged, TypingFindsStopsAndScopeChangesLeaveRecordsAndNotesAsTheyWere) {
   quorix::testing::TempDevice device;
   FillDevice(device);
-  const auto recordsBefore = StoreRows(device.path() / "objectstore.db");
+  const std::filesystem::path store = device.path() / "objectstore.db";
+  const auto recordsBefore = StoreRows(store);
   const auto filesBefore = Files(device.fs());
   ASSERT_FALSE(recordsBefore.empty());
   ASSERT_EQ(filesBefore.size(), 2u);
@@ -179,7 +211,7 @@ TEST(DeviceUnchanged, TypingFindsStopsAndScopeChangesLeaveRecordsAndNotesAsTheyW
   RunFindMessageLoop();
   EndFindApp();
 
-  EXPECT_EQ(StoreRows(device.path() / "objectstore.db"), recordsBefore);
+  EXPECT_EQ(StoreRows(store), recordsBefore);
   EXPECT_EQ(Files(device.fs()), filesBefore);
 }
 

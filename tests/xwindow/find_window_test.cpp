@@ -8,7 +8,8 @@
 // moves the selection on. The window's title is the foreground window's.
 // A second start ends at once and leaves the first copy running and shown; the
 // window's close request (what a window manager's close button sends) ends the
-// program with 0. Skipped with the reason where no X server can start.
+// program with 0, and so does the end of the X server under it, with the options
+// and history saved. Skipped with the reason where no X server can start.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -21,6 +22,7 @@
 
 #include "find/records/property_ids.h"
 #include "find/records/record_store.h"
+#include "find/settings/app_registry.h"
 #include "find/shell/find_app.h"
 #include "find/shell/main_window.h"
 #include "find/records/find_result.h"
@@ -153,6 +155,23 @@ std::size_t Differences(const std::vector<COLORREF>& a, const std::vector<COLORR
   return count;
 }
 
+// What a program started by the test needs to open its window on the server.
+struct RealWindowEnvironment {
+  explicit RealWindowEnvironment(const XServer& server) : display("DISPLAY", server.name()) {}
+  quorix::testing::ScopedEnvironment display;
+  quorix::testing::ScopedEnvironment backend{"QUORIX_DISPLAY", std::nullopt};
+  // In the sanitizer build the real window's process runs SDL2, X11 and D-Bus,
+  // whose allocations the leak checker cannot trace back through their frames;
+  // our own code's leaks are checked in the headless runs of the same program.
+  quorix::testing::ScopedEnvironment noLeakCheck{"ASAN_OPTIONS", NoLeakCheckOptions()};
+
+  static std::string NoLeakCheckOptions() {
+    std::string options = "detect_leaks=0";
+    if (const char* given = ::getenv("ASAN_OPTIONS")) options = std::string(given) + ":" + options;
+    return options;
+  }
+};
+
 struct Program {
   PROCESS_INFORMATION info{};
   bool started = false;
@@ -194,14 +213,7 @@ TEST(FindWindow, TheRealWindowShowsTheHeadlessHitsComesForwardAndClosesCleanly) 
 
   quorix::testing::TempDevice device;
   FillDevice(device);
-  quorix::testing::ScopedEnvironment display("DISPLAY", server.name());
-  quorix::testing::ScopedEnvironment backend("QUORIX_DISPLAY", std::nullopt);
-  // In the sanitizer build the real window's process runs SDL2, X11 and D-Bus,
-  // whose allocations the leak checker cannot trace back through their frames;
-  // our own code's leaks are checked in the headless runs of the same program.
-  std::string options = "detect_leaks=0";
-  if (const char* given = ::getenv("ASAN_OPTIONS")) options = std::string(given) + ":" + options;
-  quorix::testing::ScopedEnvironment noLeakCheck("ASAN_OPTIONS", options);
+  const RealWindowEnvironment environment(server);
 
   Program first;
   ASSERT_TRUE(first.Start((WideString(u"QuorixFind.exe ") + ScopeWord).c_str()));
@@ -264,6 +276,44 @@ TEST(FindWindow, TheRealWindowShowsTheHeadlessHitsComesForwardAndClosesCleanly) 
   ASSERT_TRUE(server.RequestClose(*window));
   ASSERT_EQ(WaitForSingleObject(first.info.hProcess, GuardMs), WAIT_OBJECT_0) << "the close request did not end it";
   EXPECT_EQ(first.ExitCode(), 0u);
+}
+
+// The X server ends under the running program (the person's session ends, the
+// server crashes): the program ends by itself, with 0, and saves its options
+// and search history on the way out as at any other end.
+TEST(FindWindow, LosingTheXServerEndsTheProgramCleanlyAndSavesItsOptions) {
+  for (const char* tool : {"Xvfb", "xdotool"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (./quorix test installs it): no X server to test on";
+  }
+  XServer server;
+  if (!server.running()) GTEST_SKIP() << "no X server could start: " << server.failure();
+  quorix::testing::TempDevice device;
+  FillDevice(device);
+  const RealWindowEnvironment environment(server);
+  const AppRegistry registry(u"Halvern", u"Quorix Find");
+
+  Program program;
+  ASSERT_TRUE(program.Start((WideString(u"QuorixFind.exe ") + ScopeWord).c_str()));
+  const std::optional<unsigned long> window = server.WaitForWindow("Find");
+  ASSERT_TRUE(window.has_value()) << "the program showed no window on " << server.name();
+  const std::string id = std::to_string(*window);
+  // A search, so that there is a history to keep; the search field has the focus.
+  ASSERT_TRUE(Xdotool(server, "windowfocus --sync " + id));
+  ASSERT_TRUE(Xdotool(server, "type --delay 30 --window " + id + " " + WideToUtf8(SearchText)));
+  ASSERT_TRUE(Xdotool(server, "key --window " + id + " Return"));
+  const DWORD typed = GetTickCount();
+  while (registry.ReadString(u"Strings", u"String0", u"") != SearchText && GetTickCount() - typed < GuardMs) Sleep(50);
+  ASSERT_EQ(registry.ReadString(u"Strings", u"String0", u""), SearchText) << "the search did not reach the history";
+  // What the program saves when it ends is taken away here: it must come back.
+  ASSERT_TRUE(registry.DeleteSection(u"Strings"));
+  ASSERT_TRUE(registry.DeleteSection(u"Options"));
+  ASSERT_EQ(registry.ReadDword(u"Options", u"SearchType", 99), 99u);
+
+  server.Stop();
+  ASSERT_EQ(WaitForSingleObject(program.info.hProcess, GuardMs), WAIT_OBJECT_0) << "the program did not end without its display";
+  EXPECT_EQ(program.ExitCode(), 0u) << "the program did not end cleanly without its display";
+  EXPECT_EQ(registry.ReadString(u"Strings", u"String0", u""), SearchText) << "the history was not saved at the end";
+  EXPECT_NE(registry.ReadDword(u"Options", u"SearchType", 99), 99u) << "the options were not saved at the end";
 }
 
 }  // namespace

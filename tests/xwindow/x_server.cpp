@@ -94,13 +94,17 @@ XServer::XServer() {
   failure_ = "Xvfb did not answer on " + name_;
 }
 
-XServer::~XServer() {
+XServer::~XServer() { Stop(); }
+
+void XServer::Stop() {
   if (display_) XCloseDisplay(AsDisplay(display_));
+  display_ = nullptr;
   if (server_ > 0) {
     ::kill(server_, SIGTERM);
     int status = 0;
     ::waitpid(server_, &status, 0);
   }
+  server_ = -1;
 }
 
 std::optional<unsigned long> XServer::WaitForWindow(const std::string& title) const {

@@ -32,6 +32,9 @@ class XServer {
   std::vector<std::uint32_t> Pixels(unsigned long window, int& width, int& height) const;
   // The close request a window manager sends for its close button.
   bool RequestClose(unsigned long window) const;
+  // Ends the server (as when a person's X session ends): every client's
+  // connection breaks. The server cannot be used afterwards.
+  void Stop();
 
  private:
   pid_t server_ = -1;

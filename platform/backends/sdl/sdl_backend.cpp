@@ -2,6 +2,9 @@
 #include "sdl/sdl_backend.h"
 
 #include <algorithm>
+#include <errno.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +12,7 @@
 #include "platform/screen.h"
 #include "platform/wide_string.h"
 #include "platform/windows.h"
+#include "sdl/sdl_display_loss.h"
 #include "sdl/sdl_keys.h"
 #include "sdl/sdl_zoom.h"
 
@@ -45,7 +49,8 @@ SdlBackend::~SdlBackend() {
 }
 
 void SdlBackend::Wake() {
-  if (wakeEvent_ == 0) return;
+  // Waking the SDL thread writes to the X connection: not once it is gone.
+  if (wakeEvent_ == 0 || lost_) return;
   SDL_Event event{};
   event.type = wakeEvent_;
   SDL_PushEvent(&event);
@@ -116,6 +121,7 @@ bool SdlBackend::OpenWindow() {
                              screen.height * zoom_, 0);
   if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) return false;
+  WatchForDisplayLoss(window_, &SdlBackend::OnDisplayLost, this);
   // The renderer scales the screen to the window and maps mouse positions back.
   SDL_RenderSetLogicalSize(renderer_, screen.width, screen.height);
   SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
@@ -147,7 +153,7 @@ void SdlBackend::Run() {
     CloseWindow();
     return;
   }
-  while (!stopping_) {
+  while (!stopping_ && !lost_) {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, 250)) {
       HandleEvent(event);
@@ -157,10 +163,25 @@ void SdlBackend::Run() {
     ShowPendingTitle();
     ShowPendingFrame();
   }
-  CloseWindow();
+  // Without its X server SDL cannot take its window down; what it holds goes
+  // with the process, which is ending.
+  if (!lost_) CloseWindow();
+}
+
+void SdlBackend::OnDisplayLost(const char* displayName, void* context) {
+  auto* backend = static_cast<SdlBackend*>(context);
+  backend->lost_ = true;
+  std::fprintf(stderr, "%s: the connection to the display %s was lost; the program ends.\n",
+               program_invocation_short_name, displayName);
+  // The program ends as on its window's close button: what it saves at a
+  // normal end is saved.
+  InputEvent close;
+  close.kind = InputEvent::Kind::CloseRequest;
+  backend->Inject(close);
 }
 
 void SdlBackend::ShowPendingFrame() {
+  if (lost_) return;
   std::lock_guard lock(frameMutex_);
   if (!fresh_) return;
   fresh_ = false;

@@ -40,10 +40,13 @@ class SdlBackend final : public DisplayBackend {
   void Zoom(int direction);
   void HandleEvent(const SDL_Event& event);
   void Wake();
+  // The X connection broke: the SDL thread stops, the program is asked to close.
+  static void OnDisplayLost(const char* displayName, void* context);
 
   std::thread thread_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> raise_{false};
+  std::atomic<bool> lost_{false};
   Uint32 wakeEvent_ = 0;
 
   // Start handshake with the SDL thread.

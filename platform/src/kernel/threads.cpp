@@ -91,14 +91,28 @@ struct StartRecord {
   LPVOID parameter;
 };
 
+// Signals a layer thread's handle as the last thing the thread does. It is the
+// thread's first thread-local object with a destructor, so it is destroyed after
+// all the others (such as the thread's own connection to the object store):
+// whoever waited for the handle finds everything the thread held released.
+struct HandleSignal {
+  std::shared_ptr<ThreadObject> thread;
+  DWORD exitCode = 0;
+  ~HandleSignal() {
+    if (thread) thread->End(exitCode);
+  }
+};
+thread_local HandleSignal t_handleSignal;
+
 // Ends a thread of the layer on every path out of its routine (a return, or the
-// unwinding of ExitThread): first what it leaves behind, then its handle.
+// unwinding of ExitThread): first what it leaves behind, then, once its
+// thread-local objects are gone too, its handle.
 class ThreadEnding {
  public:
-  explicit ThreadEnding(std::shared_ptr<ThreadObject> thread) : thread_(std::move(thread)) {}
+  ThreadEnding() = default;
   ~ThreadEnding() {
     ReleaseCurrentThreadState();
-    thread_->End(returned_ ? returnedCode_ : t_exitThreadCode);
+    t_handleSignal.exitCode = returned_ ? returnedCode_ : t_exitThreadCode;
   }
   ThreadEnding(const ThreadEnding&) = delete;
   ThreadEnding& operator=(const ThreadEnding&) = delete;
@@ -109,14 +123,15 @@ class ThreadEnding {
   }
 
  private:
-  std::shared_ptr<ThreadObject> thread_;
   bool returned_ = false;
   DWORD returnedCode_ = 0;
 };
 
 void* RunThread(void* raw) {
   std::unique_ptr<StartRecord> start(static_cast<StartRecord*>(raw));
-  ThreadEnding ending(start->thread);
+  // First of all, so that it is destroyed last.
+  t_handleSignal.thread = start->thread;
+  ThreadEnding ending;
   // A new thread starts at normal priority, as on the handheld, whatever its
   // creator's; the host only lets an unprivileged process lower a nice value,
   // so a thread created by a lowered thread may stay lower.

@@ -27,8 +27,9 @@ Window* KeyTargetLocked(WindowTable& table) {
 }  // namespace
 
 InputRouter& InputRouter::Instance() {
-  static InputRouter router;
-  return router;
+  // Never destroyed, as the window table: every thread's queue asks it, also at exit.
+  static InputRouter* router = new InputRouter;
+  return *router;
 }
 
 void InputRouter::Deliver(const InputEvent& event) {

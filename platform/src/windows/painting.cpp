@@ -117,7 +117,9 @@ gdi::RegionPtr VisibleRegionLocked(const Window* window, bool client) {
 
 Window* NextToPaintLocked(DWORD thread, const Window* filter) {
   Window* found = nullptr;
-  for (Window* top : WindowTable::Instance().TopLevelsLocked()) {
+  WindowTable& table = WindowTable::Instance();
+  if (!table.ThreadHasWindowsLocked(thread)) return nullptr;
+  for (Window* top : table.TopLevelsLocked()) {
     if (found) break;
     ForEachInTree(top, [&](Window* each) {
       if (found || each->threadId != thread || !ShownLocked(each)) return;

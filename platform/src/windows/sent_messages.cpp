@@ -23,8 +23,9 @@ struct SentMessages::Pending {
 };
 
 SentMessages& SentMessages::Instance() {
-  static SentMessages instance;
-  return instance;
+  // Never destroyed, as the window table: every thread's queue asks it, also at exit.
+  static SentMessages* instance = new SentMessages;
+  return *instance;
 }
 
 std::optional<LRESULT> SentMessages::SendAndWait(DWORD thread, HWND window, UINT message, WPARAM wParam,

@@ -16,8 +16,9 @@ bool IsDue(DWORD due, DWORD now) { return static_cast<std::int32_t>(now - due) >
 }  // namespace
 
 Timers& Timers::Instance() {
-  static Timers timers;
-  return timers;
+  // Never destroyed, as the window table: every thread's queue asks it, also at exit.
+  static Timers* timers = new Timers;
+  return *timers;
 }
 
 UINT_PTR Timers::Set(HWND window, UINT_PTR id, UINT elapse, TIMERPROC procedure) {

@@ -21,6 +21,12 @@ namespace {
 
 bool IsWindowOrDescendant(HWND filter, HWND target) { return PassesWindowFilter(filter, target); }
 
+bool OwnsWindows(DWORD thread) {
+  WindowTable& table = WindowTable::Instance();
+  auto lock = table.Lock();
+  return table.ThreadHasWindowsLocked(thread);
+}
+
 bool OwnsTopLevelWindow(DWORD thread) {
   WindowTable& table = WindowTable::Instance();
   auto lock = table.Lock();
@@ -48,12 +54,16 @@ bool NextSynthesisedMessage(MSG* msg, HWND filter, UINT filterMin, UINT filterMa
   DWORD thread = GetCurrentThreadId();
   SentMessages::Instance().RunPending(thread);
   bool remove = (removeFlags & PM_REMOVE) != 0;
-  if (InputRouter::Instance().Take(thread, filter, filterMin, filterMax, remove, msg)) return true;
-  if (NextPaint(thread, filter, filterMin, filterMax, msg)) return true;
+  // Input and paint are for windows: a thread without any (a worker) never
+  // looks at the windows of the others, which their own thread may be
+  // destroying at that moment.
+  const bool ownsWindows = OwnsWindows(thread);
+  if (ownsWindows && InputRouter::Instance().Take(thread, filter, filterMin, filterMax, remove, msg)) return true;
+  if (ownsWindows && NextPaint(thread, filter, filterMin, filterMax, msg)) return true;
   DWORD next = INFINITE;
   if (Timers::Instance().Take(thread, filter, filterMin, filterMax, remove, msg, &next)) return true;
   // Only a thread with windows composes: worker threads ask the source too.
-  if (OwnsTopLevelWindow(thread)) ComposeIfChanged();
+  if (ownsWindows && OwnsTopLevelWindow(thread)) ComposeIfChanged();
   *nextTick = next;
   return false;
 }

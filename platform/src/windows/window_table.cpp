@@ -6,8 +6,15 @@
 namespace quorix::windows {
 
 WindowTable& WindowTable::Instance() {
-  static WindowTable table;
-  return table;
+  // Never destroyed: threads still running at exit (search threads ending
+  // while the process goes) keep asking their queues, which ask the table.
+  static WindowTable* table = new WindowTable;
+  return *table;
+}
+
+bool WindowTable::ThreadHasWindowsLocked(DWORD thread) const {
+  auto found = windowsOfThread_.find(thread);
+  return found != windowsOfThread_.end() && found->second > 0;
 }
 
 Window* WindowTable::FindLocked(HWND handle) const {
@@ -20,6 +27,7 @@ HWND WindowTable::AddLocked(std::unique_ptr<Window> window) {
   nextHandle_ += 4;  // the lowest bits stay free: callers may set bit 0 (foreground with owned windows)
   window->handle = reinterpret_cast<HWND>(value);
   Window* added = window.get();
+  ++windowsOfThread_[added->threadId];
   windows_.emplace(value, std::move(window));
   if (added->IsChild()) {
     LinkChildLocked(added->parent, added);
@@ -54,6 +62,8 @@ std::unique_ptr<Window> WindowTable::RemoveLocked(HWND handle) {
   if (found == windows_.end()) return nullptr;
   std::unique_ptr<Window> window = std::move(found->second);
   windows_.erase(found);
+  if (auto owned = windowsOfThread_.find(window->threadId); owned != windowsOfThread_.end() && --owned->second <= 0)
+    windowsOfThread_.erase(owned);
   UnlinkLocked(window.get());
   for (Window* child : window->children) child->parent = nullptr;
   for (auto& [value, other] : windows_)

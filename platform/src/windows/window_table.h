@@ -26,6 +26,10 @@ class WindowTable {
   HWND AddLocked(std::unique_ptr<Window> window);
   // Unlinks the window from the tree and the z-order and forgets its handle.
   std::unique_ptr<Window> RemoveLocked(HWND handle);
+  // Whether the thread owns any window: a thread without windows (a search
+  // thread) has nothing to paint, compose or take input for, and never walks
+  // the tree of another thread's windows.
+  bool ThreadHasWindowsLocked(DWORD thread) const;
   // Top-level windows, front first (topmost ones ahead of the others).
   const std::vector<Window*>& TopLevelsLocked() const { return topLevels_; }
   // Moves a window to the front (or back) of its siblings' z-order.
@@ -43,6 +47,7 @@ class WindowTable {
   mutable std::mutex mutex_;
   std::unordered_map<std::uintptr_t, std::unique_ptr<Window>> windows_;
   std::vector<Window*> topLevels_;
+  std::unordered_map<DWORD, int> windowsOfThread_;
   std::uintptr_t nextHandle_ = 0x100000;
 };
 
