@@ -201,6 +201,41 @@ TEST_F(Locale, ASettingReadAfterAChangeInTheStretchStaysSettled) {
   EXPECT_EQ(Date(DATE_SHORTDATE, &moment, nullptr), u"2004-05-03") << "the next stretch";
 }
 
+// What a stretch keeps of its locale items and pictures: a change of the host
+// locale shows at once, a change of the settings from the next stretch, and
+// every set of dropped time elements keeps a picture of its own.
+TEST_F(Locale, ItemsKeptInAStretchFollowTheHostLocaleAndTheNextStretch) {
+  const SYSTEMTIME moment = MakeTime(2004, 5, 3, 14, 5, 9);
+  {
+    quorix::SettledRegionalSettings settled;
+    EXPECT_EQ(Item(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY), u"1");
+    {
+      ScopedEnvironment german("LC_ALL", "de_DE");
+      EXPECT_EQ(Item(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY), u"49") << "the host locale changed in the stretch";
+    }
+    EXPECT_EQ(Item(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY), u"1") << "and changed back";
+    EXPECT_EQ(Time(TIME_NOSECONDS, &moment, nullptr), u"14:05");
+    EXPECT_EQ(Time(0, &moment, nullptr), u"14:05:09");
+    EXPECT_EQ(Time(TIME_NOMINUTESORSECONDS, &moment, nullptr), u"14");
+    EXPECT_EQ(Time(TIME_NOSECONDS, &moment, nullptr), u"14:05");
+    SetUserLocaleSetting(u"sTimeFormat", u"hh.mm tt");
+    EXPECT_EQ(Time(TIME_NOSECONDS, &moment, nullptr), u"14:05") << "settled for the stretch";
+    EXPECT_EQ(Item(LOCALE_USER_DEFAULT, LOCALE_STIME), u":") << "settled for the stretch";
+  }
+  {
+    quorix::SettledRegionalSettings next;
+    EXPECT_EQ(Time(TIME_NOSECONDS, &moment, nullptr), u"02.05 PM");
+    EXPECT_EQ(Time(TIME_NOSECONDS | TIME_NOTIMEMARKER, &moment, nullptr), u"02.05");
+    EXPECT_EQ(Item(LOCALE_USER_DEFAULT, LOCALE_STIME), u".");
+  }
+  SetUserLocaleSetting(u"iCountry", u"44");
+  EXPECT_EQ(Item(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY), u"44") << "outside a stretch, at once";
+  quorix::SettledRegionalSettings last;
+  EXPECT_EQ(Item(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY), u"44");
+  TempDevice other;
+  EXPECT_EQ(Item(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY), u"44") << "another device shows from the next stretch";
+}
+
 TEST_F(Locale, UserAndSystemLocalesComeFromTheRegistry) {
   SetUserLocaleSetting(u"Locale", u"00000407");
   SetDeviceSetting(u"SystemLocale", u"00000804");

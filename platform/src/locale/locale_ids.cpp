@@ -62,12 +62,14 @@ const KnownLocale* FindLocale(LCID id) {
   return nullptr;
 }
 
-std::string HostLocaleName() {
+const char* HostLocaleNameText() {
   for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
     if (const char* value = std::getenv(variable); value && *value) return value;
   }
   return "C";
 }
+
+std::string HostLocaleName() { return HostLocaleNameText(); }
 
 LCID LocaleIdFromName(const std::string& name) {
   // "de_DE.UTF-8@euro" -> "de_DE".

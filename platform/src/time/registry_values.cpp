@@ -132,6 +132,7 @@ struct SettledValues {
 
   int depth = 0;
   std::optional<registry::ChangeStamp> stamp;  // nothing: the registry could not be read, nothing is kept
+  std::uint64_t generation = 0;                // counts the times values were dropped
   std::map<Key, std::optional<RegistryBytes>, Less> values;
 };
 
@@ -162,13 +163,22 @@ void SettleBegin() {
   SettledValues& settled = ThreadSettledValues();
   if (settled.depth++ > 0) return;
   const std::optional<registry::ChangeStamp> stamp = registry::CurrentChangeStamp();
-  if (stamp != settled.stamp || !stamp) settled.values.clear();
+  if (stamp != settled.stamp || !stamp) {
+    settled.values.clear();
+    ++settled.generation;
+  }
   settled.stamp = stamp;
 }
 
 void SettleEnd() {
   SettledValues& settled = ThreadSettledValues();
   if (settled.depth > 0) --settled.depth;
+}
+
+std::optional<std::uint64_t> SettledGeneration() {
+  const SettledValues& settled = ThreadSettledValues();
+  if (settled.depth == 0 || !settled.stamp) return std::nullopt;
+  return settled.generation;
 }
 
 namespace {

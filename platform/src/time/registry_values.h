@@ -4,6 +4,7 @@
 // applies to the next read.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,13 @@ inline constexpr WCHAR InternationalKey[] = u"Control Panel\\International";
 // SettleBegin, and values already read under that stamp are not read again.
 void SettleBegin();
 void SettleEnd();
+
+// Names what this thread's settled reads hold: the same number from one settled
+// stretch to the next while the values read in them are kept, a new one once
+// they were dropped. Nothing outside a stretch, or when the registry could not
+// be read at its start (then nothing is kept). What a thread works out from
+// settled values alone may be kept as long as the number stays the same.
+std::optional<std::uint64_t> SettledGeneration();
 
 // A REG_SZ or REG_EXPAND_SZ value without its terminator; nothing when the key or
 // value is missing or holds another type.
