@@ -25,12 +25,20 @@ const char* KindName(ItemKind kind) {
 }
 
 // Tabs and line ends inside a text would break the line format.
-std::string OneLine(const WideString& text) {
-  std::string line = WideToUtf8(text);
-  for (char& c : line) {
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  }
-  return line;
+char OneLineByte(char c) { return c == '\t' || c == '\n' || c == '\r' ? ' ' : c; }
+
+// Appends text as UTF-8 on one line. Most texts are plain ASCII, which is
+// copied unit by unit; the rest from the first other unit on is converted.
+void AppendOneLine(WideStringView text, std::string& out) {
+  std::size_t ascii = 0;
+  while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+  const std::size_t start = out.size();
+  out.resize(start + ascii);
+  for (std::size_t i = 0; i < ascii; ++i) out[start + i] = OneLineByte(static_cast<char>(text[i]));
+  if (ascii == text.size()) return;
+  const std::size_t rest = out.size();
+  out += WideToUtf8(text.substr(ascii));
+  for (std::size_t i = rest; i < out.size(); ++i) out[i] = OneLineByte(out[i]);
 }
 
 }  // namespace
@@ -48,8 +56,14 @@ std::string DateText(const FindResult& result) {
   return text;
 }
 
-std::string TextLine(const FindResult& result) {
-  return OneLine(result.label) + "\t" + OneLine(result.description) + "\t" + OneLine(result.detail) + "\t" + DateText(result);
+void AppendTextLine(const FindResult& result, std::string& out) {
+  AppendOneLine(result.label, out);
+  out += '\t';
+  AppendOneLine(result.description, out);
+  out += '\t';
+  AppendOneLine(result.detail, out);
+  out += '\t';
+  out += DateText(result);
 }
 
 std::string JsonLine(const FindResult& result, ItemOriginReader& origins) {

@@ -56,6 +56,10 @@ int main(int argc, char** argv) {
 
   std::size_t rows = 0;
   ItemOriginReader origins;
+  // Rows are written a block at a time, not one write per row.
+  constexpr std::size_t OutputBlock = 64 * 1024;
+  std::string output;
+  output.reserve(OutputBlock + 4096);
   const SearchStatus status = RunSearch(
       *options,
       [&](UINT id) {
@@ -63,9 +67,19 @@ int main(int argc, char** argv) {
         return WideString(WideView(text));
       },
       [&](std::unique_ptr<FindResult> result) {
-        std::cout << (options->json ? JsonLine(*result, origins) : TextLine(*result)) << "\n";
+        if (options->json) {
+          output += JsonLine(*result, origins);
+        } else {
+          AppendTextLine(*result, output);
+        }
+        output += '\n';
         ++rows;
+        if (output.size() >= OutputBlock) {
+          std::cout.write(output.data(), static_cast<std::streamsize>(output.size()));
+          output.clear();
+        }
       });
+  std::cout.write(output.data(), static_cast<std::streamsize>(output.size()));
   std::cout.flush();
   if (status == SearchStatus::StartFailed) return Fail("the search engine could not be started");
   if (status == SearchStatus::TimedOut) return Fail("the search did not finish");
