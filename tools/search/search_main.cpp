@@ -66,11 +66,11 @@ int main(int argc, char** argv) {
         const auto* text = reinterpret_cast<LPCWSTR>(LoadStringW(resources.handle, id, nullptr, 0));
         return WideString(WideView(text));
       },
-      [&](std::unique_ptr<FindResult> result) {
+      [&](const FindResult& result) {
         if (options->json) {
-          output += JsonLine(*result, origins);
+          output += JsonLine(result, origins);
         } else {
-          AppendTextLine(*result, output);
+          AppendTextLine(result, output);
         }
         output += '\n';
         ++rows;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct Collected {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::unique_ptr<FindResult>> pending;
+  // Results the main thread has printed. The sink destroys them on the thread
+  // that posts next, a worker, so that their memory goes back to the worker
+  // that made it without the main thread taking that worker's allocator lock
+  // once per freed block while the worker allocates the next results.
+  std::vector<std::unique_ptr<FindResult>> printed;
   bool complete = false;
   bool startFailed = false;
 };
@@ -33,10 +39,12 @@ class CollectingSink final : public DialogSink {
   explicit CollectingSink(std::shared_ptr<Collected> collected) : collected_(std::move(collected)) {}
 
   bool Post(UINT message, WPARAM, LPARAM lParam) const override {
+    std::vector<std::unique_ptr<FindResult>> printed;  // destroyed once the lock is released
     std::unique_lock lock(collected_->mutex);
     if (message == WM_FIND_RESULT) {
       // The result is ours from here on, as it is the dialog's in the program.
       collected_->pending.emplace_back(reinterpret_cast<FindResult*>(lParam));
+      printed.swap(collected_->printed);
       if (collected_->pending.size() != ResultBatch) return true;
     } else if (message == WM_FIND_COMPLETE) {
       collected_->complete = true;
@@ -56,8 +64,18 @@ class CollectingSink final : public DialogSink {
 constexpr auto FindTimeLimit = std::chrono::minutes(10);
 
 // Hands every result taken so far to onResult, in order.
-void HandOn(std::vector<std::unique_ptr<FindResult>>& batch, const ResultHandler& onResult) {
-  for (std::unique_ptr<FindResult>& result : batch) onResult(std::move(result));
+void HandOn(const std::vector<std::unique_ptr<FindResult>>& batch, const ResultHandler& onResult) {
+  for (const std::unique_ptr<FindResult>& result : batch) onResult(*result);
+}
+
+// Leaves the printed batch for the sink to destroy; batch is empty afterwards.
+void GiveBack(Collected& collected, std::vector<std::unique_ptr<FindResult>>& batch) {
+  std::lock_guard lock(collected.mutex);
+  if (collected.printed.empty()) {
+    collected.printed.swap(batch);
+  } else {
+    std::move(batch.begin(), batch.end(), std::back_inserter(collected.printed));
+  }
   batch.clear();
 }
 
@@ -98,6 +116,7 @@ SearchStatus RunSearch(const SearchOptions& options, StringLoader loadString, co
       ended = !woken || collected->complete || collected->startFailed;
     }
     HandOn(batch, onResult);
+    GiveBack(*collected, batch);
   }
   if (status == SearchStatus::TimedOut) engine.Stop();
   engine.Shutdown();

@@ -16,8 +16,8 @@ namespace quorix::search_tool {
 
 enum class SearchStatus { Completed, StartFailed, TimedOut };
 
-// Takes each result, on the thread that runs the find.
-using ResultHandler = std::function<void(std::unique_ptr<FindResult>)>;
+// Sees each result, on the thread that runs the find.
+using ResultHandler = std::function<void(const FindResult&)>;
 
 // Runs the find; the kind labels come from loadString. The find options of the
 // process (search type, match case) are set from options first. The results
