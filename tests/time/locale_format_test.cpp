@@ -2,6 +2,7 @@
 // overrides in the registry, the system locale, and the platform's buffer rules.
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -202,18 +203,26 @@ TEST_F(Locale, ASettingReadAfterAChangeInTheStretchStaysSettled) {
 }
 
 // What a stretch keeps of its locale items and pictures: a change of the host
-// locale shows at once, a change of the settings from the next stretch, and
-// every set of dropped time elements keeps a picture of its own.
-TEST_F(Locale, ItemsKeptInAStretchFollowTheHostLocaleAndTheNextStretch) {
+// locale or of the settings shows from the next stretch (and at once outside
+// one), and every set of dropped time elements keeps a picture of its own.
+TEST_F(Locale, ItemsKeptInAStretchFollowChangesFromTheNextStretch) {
   const SYSTEMTIME moment = MakeTime(2004, 5, 3, 14, 5, 9);
+  std::optional<ScopedEnvironment> german;
   {
     quorix::SettledRegionalSettings settled;
     EXPECT_EQ(Item(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY), u"1");
-    {
-      ScopedEnvironment german("LC_ALL", "de_DE");
-      EXPECT_EQ(Item(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY), u"49") << "the host locale changed in the stretch";
-    }
-    EXPECT_EQ(Item(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY), u"1") << "and changed back";
+    german.emplace("LC_ALL", "de_DE");
+    EXPECT_EQ(Item(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY), u"1") << "the host locale is settled for the stretch";
+  }
+  {
+    quorix::SettledRegionalSettings next;
+    EXPECT_EQ(Item(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY), u"49") << "the next stretch";
+  }
+  german.reset();
+  EXPECT_EQ(Item(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY), u"1") << "outside a stretch, at once";
+  {
+    quorix::SettledRegionalSettings settled;
+    EXPECT_EQ(Item(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY), u"1");
     EXPECT_EQ(Time(TIME_NOSECONDS, &moment, nullptr), u"14:05");
     EXPECT_EQ(Time(0, &moment, nullptr), u"14:05:09");
     EXPECT_EQ(Time(TIME_NOMINUTESORSECONDS, &moment, nullptr), u"14");
@@ -280,6 +289,12 @@ TEST_F(Locale, HostLocaleNameChoosesTheLocaleId) {
   ScopedEnvironment time("LC_TIME", "fr_CA.UTF-8");
   ScopedEnvironment language("LANG", "de_DE.UTF-8");
   EXPECT_EQ(GetUserDefaultLCID(), 0x0C0Cu) << "LC_TIME before LANG";
+  {
+    ScopedEnvironment emptyAll("LC_ALL", "");
+    EXPECT_EQ(GetUserDefaultLCID(), 0x0C0Cu) << "an empty LC_ALL counts as not set";
+  }
+  ScopedEnvironment noTime("LC_TIME", std::nullopt);
+  EXPECT_EQ(GetUserDefaultLCID(), 0x0407u) << "LANG last";
 }
 
 TEST_F(Locale, FormatsDatePictures) {

@@ -28,17 +28,19 @@ const char* KindName(ItemKind kind) {
 char OneLineByte(char c) { return c == '\t' || c == '\n' || c == '\r' ? ' ' : c; }
 
 // Appends text as UTF-8 on one line. Most texts are plain ASCII, which is
-// copied unit by unit; the rest from the first other unit on is converted.
+// copied unit by unit; any other is converted whole.
 void AppendOneLine(WideStringView text, std::string& out) {
-  std::size_t ascii = 0;
-  while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+  WCHAR units = 0;
+  for (const WCHAR unit : text) units |= unit;
   const std::size_t start = out.size();
-  out.resize(start + ascii);
-  for (std::size_t i = 0; i < ascii; ++i) out[start + i] = OneLineByte(static_cast<char>(text[i]));
-  if (ascii == text.size()) return;
-  const std::size_t rest = out.size();
-  out += WideToUtf8(text.substr(ascii));
-  for (std::size_t i = rest; i < out.size(); ++i) out[i] = OneLineByte(out[i]);
+  if (units < 0x80) {
+    out.resize(start + text.size());
+    char* const to = out.data() + start;
+    for (std::size_t i = 0; i < text.size(); ++i) to[i] = OneLineByte(static_cast<char>(text[i]));
+    return;
+  }
+  out += WideToUtf8(text);
+  for (std::size_t i = start; i < out.size(); ++i) out[i] = OneLineByte(out[i]);
 }
 
 }  // namespace

@@ -30,33 +30,39 @@ std::optional<WideStringView> Item(LCID locale, DWORD overrideFlag, LCTYPE type)
   return LocaleItemView(locale, type | overrideFlag);
 }
 
-// Splitting a picture costs more than writing a date with it, and a search
-// writes thousands of dates with the same one or two pictures: each thread
-// keeps the tokens of the pictures it split last.
-const std::vector<PictureToken>& TokensFor(WideStringView picture, WideStringView letters, WideStringView dropped) {
+// What each thread keeps between the dates it writes. Splitting a picture
+// costs more than writing a date with it, and a search writes thousands of
+// dates with the same one or two pictures: the tokens of the pictures split
+// last are kept, and the text is written into one buffer, so that a date
+// costs no allocation.
+struct FormatScratch {
   struct Split {
     WideString picture, letters, dropped;
     std::vector<PictureToken> tokens;
   };
-  thread_local std::array<Split, 4> kept;
-  thread_local std::size_t oldest = 0;
-  for (const Split& split : kept) {
-    if (split.letters == letters && split.picture == picture && split.dropped == dropped) return split.tokens;
-  }
-  Split& split = kept[oldest];
-  oldest = (oldest + 1) % kept.size();
-  split.picture = picture;
-  split.letters = letters;
-  split.dropped = dropped;
-  split.tokens = dropped.empty() ? SplitPicture(picture, letters) : DropElements(SplitPicture(picture, letters), dropped);
-  return split.tokens;
-}
+  std::array<Split, 4> kept;
+  std::size_t oldest = 0;
+  WideString text;
 
-// The text being written; one per thread, so that a date costs no allocation.
-WideString& ThreadText() {
-  thread_local WideString text;
-  text.clear();
-  return text;
+  const std::vector<PictureToken>& TokensFor(WideStringView picture, WideStringView letters, WideStringView dropped) {
+    for (const Split& split : kept) {
+      if (split.letters == letters && split.picture == picture && split.dropped == dropped) return split.tokens;
+    }
+    Split& split = kept[oldest];
+    oldest = (oldest + 1) % kept.size();
+    split.picture = picture;
+    split.letters = letters;
+    split.dropped = dropped;
+    split.tokens =
+        dropped.empty() ? SplitPicture(picture, letters) : DropElements(SplitPicture(picture, letters), dropped);
+    return split.tokens;
+  }
+};
+
+FormatScratch& ThreadScratch() {
+  thread_local FormatScratch scratch;
+  scratch.text.clear();
+  return scratch;
 }
 
 bool FormatDate(LCID locale, DWORD overrideFlag, const SYSTEMTIME& date, const std::vector<PictureToken>& tokens,
@@ -157,9 +163,9 @@ int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR pic
   if (!SystemTimeToFileTime(&dateOnly, &ignored)) return Fail(ERROR_INVALID_PARAMETER);
   const auto format = PictureFor(locale, overrideFlag, picture, LOCALE_SSHORTDATE);
   if (!format) return 0;
-  const std::vector<PictureToken>& tokens = TokensFor(*format, u"dMy", {});
-  WideString& result = ThreadText();
-  return FormatDate(locale, overrideFlag, day, tokens, result) ? CopyResult(result, text, textSize) : 0;
+  FormatScratch& scratch = ThreadScratch();
+  const std::vector<PictureToken>& tokens = scratch.TokensFor(*format, u"dMy", {});
+  return FormatDate(locale, overrideFlag, day, tokens, scratch.text) ? CopyResult(scratch.text, text, textSize) : 0;
 }
 
 int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR picture, LPWSTR text, int textSize) {
@@ -178,7 +184,9 @@ int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR pic
   }
   const auto format = PictureFor(locale, overrideFlag, picture, LOCALE_STIMEFORMAT);
   if (!format) return 0;
-  const std::vector<PictureToken>& tokens = TokensFor(*format, u"hHmst", DroppedTimeLetters(formatFlags));
-  WideString& result = ThreadText();
-  return FormatTime(locale, formatFlags, overrideFlag, moment, tokens, result) ? CopyResult(result, text, textSize) : 0;
+  FormatScratch& scratch = ThreadScratch();
+  const std::vector<PictureToken>& tokens = scratch.TokensFor(*format, u"hHmst", DroppedTimeLetters(formatFlags));
+  return FormatTime(locale, formatFlags, overrideFlag, moment, tokens, scratch.text)
+             ? CopyResult(scratch.text, text, textSize)
+             : 0;
 }

@@ -2,7 +2,6 @@
 // HKEY_CURRENT_USER\Control Panel\International.
 #include "locale/locale_items.h"
 
-#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -129,6 +128,7 @@ std::optional<WideString> ItemText(const ResolvedLocale& locale, LCTYPE type) {
 // error each time.
 struct KeptItems {
   std::optional<std::uint64_t> generation;
+  std::uint64_t stretch = 0;  // the stretch in which the host locale's name was last looked at
   std::string hostName;
   std::unordered_map<std::uint64_t, WideString> items;  // by locale and item
   WideString unkept;                                    // the last item worked out outside a stretch
@@ -150,21 +150,26 @@ std::optional<WideString> LocaleItemText(LCID locale, LCTYPE type) {
 
 std::optional<WideStringView> LocaleItemView(LCID locale, LCTYPE type) {
   KeptItems& kept = ThreadKeptItems();
-  const std::optional<std::uint64_t> generation = settings::SettledGeneration();
-  if (!generation) {
+  const std::optional<settings::SettledMark> mark = settings::CurrentSettledMark();
+  if (!mark) {
     std::optional<WideString> text = LocaleItemText(locale, type);
     if (!text) return std::nullopt;
     kept.unkept = std::move(*text);
     return WideStringView(kept.unkept);
   }
   // The items follow from the settings and the host locale's name (the
-  // environment); the settings cannot change under a settled stretch, the
-  // environment can.
-  const char* hostName = HostLocaleNameText();
-  if (kept.generation != generation || std::strcmp(kept.hostName.c_str(), hostName) != 0) {
+  // environment), which is settled with them: looked at once a stretch.
+  if (kept.generation != mark->generation) {
     kept.items.clear();
-    kept.generation = generation;
-    kept.hostName = hostName;
+    kept.generation = mark->generation;
+    kept.stretch = 0;
+  }
+  if (kept.stretch != mark->stretch) {
+    kept.stretch = mark->stretch;
+    if (const char* hostName = HostLocaleNameText(); kept.hostName != hostName) {
+      kept.items.clear();
+      kept.hostName = hostName;
+    }
   }
   const std::uint64_t key = (static_cast<std::uint64_t>(locale) << 32) | type;
   if (const auto found = kept.items.find(key); found != kept.items.end()) return WideStringView(found->second);
