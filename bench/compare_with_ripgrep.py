@@ -12,8 +12,11 @@ tap) to the complete list and the longest single step of its window are printed.
 Last, the floor: every item of a case's kinds in one file, read once by
 `rg -i -F -c TEXT onefile`, against quorix-search (the engine as a whole
 process, start-up included) over the same kinds on the same device, and against
-the engine's full find. The machine's speed drifts, so only the ratios printed
-here, taken in one run, mean much.
+the engine's full find, with each process's peak resident memory. With
+QUORIX_SEARCH_BEFORE naming another quorix-search (an older build), that one is
+timed in turn with the others, for a before and after from one run. The
+machine's speed drifts, so only the ratios printed here, taken in one run, mean
+much.
 
 Usage: bench/compare_with_ripgrep.py [BUILD_DIR] [find_bench flags...]
 (./quorix bench installs ripgrep, builds find_bench and runs this.)
@@ -52,10 +55,25 @@ def time_rg(command, env=None):
     return elapsed * 1000.0, done.stdout.count(b"\n")
 
 
+def peak_mib(command, env):
+    """The command's peak resident memory in MiB, from /usr/bin/time in a run of its own (a child of this
+    process would start with this process's own peak), or None without /usr/bin/time."""
+    if not os.path.exists("/usr/bin/time"):
+        return None
+    done = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                          text=True, check=False, env=env)
+    last = done.stderr.strip().splitlines()[-1:] or [""]
+    return int(last[0]) / 1024.0 if last[0].isdigit() else None
+
+
+def mib_cell(mib):
+    return f"{mib:6.1f}" if mib is not None else f"{'-':>6}"
+
+
 # quorix-search's scope for a find case's kinds, and a text that no item holds.
 SEARCH_SCOPES = {"contacts+tasks": "contacts,tasks", "appointments": "appointments", "notes": "notes"}
 NO_HIT = "zqxjvw"
-FLOOR_RUNS = 6
+FLOOR_RUNS = 7
 
 
 def one_file(items, kinds, work):
@@ -76,25 +94,37 @@ def print_floor(build, device, items, work, rows):
     if not os.path.exists(search):
         print("quorix-search was not built: the floor is not compared.")
         return
+    before = os.environ.get("QUORIX_SEARCH_BEFORE")
     engine_ms = {(kinds, text): row["real_time"] for row in rows if row["name"].startswith("FullFind/")
                  for kinds, text in [row.get("label", " ").rsplit(" ", 1)]}
     cases = sorted({(kinds, text) for kinds, text in engine_ms} | {(kinds, NO_HIT) for kinds in SEARCH_SCOPES})
     env = dict(os.environ, QUORIX_DEVICE=device)
     print()
     print(f"The floor: rg -i -F -c over every item of the kinds in one file, medians of {FLOOR_RUNS} runs")
-    print(f"{'case':28} {'rg 1 file ms':>12} {'search ms':>10} {'rows':>8} {'ratio':>7} {'engine ms':>10} {'ratio':>7}")
+    before_head = f" {'before ms':>10} {'ratio':>7} {'MiB':>6}" if before else ""
+    print(f"{'case':28} {'rg 1 file ms':>12} {'search ms':>10} {'rows':>8} {'ratio':>7} {'MiB':>6}{before_head} "
+          f"{'engine ms':>10} {'ratio':>7}")
     for kinds, text in cases:
         onefile = one_file(items, kinds, work)
-        rg, whole = [], []
-        for _ in range(FLOOR_RUNS):  # in turn, so that a drift of the machine's speed hits both alike
+        rg, whole, older = [], [], []
+        args = ["--scope", SEARCH_SCOPES[kinds], text]
+        for _ in range(FLOOR_RUNS):  # in turn, so that a drift of the machine's speed hits all alike
             rg.append(time_rg(["rg", "-i", "-F", "-c", text, onefile])[0])
-            whole.append(time_rg([search, "--scope", SEARCH_SCOPES[kinds], text], env))
+            whole.append(time_rg([search] + args, env))
+            if before:
+                older.append(time_rg([before] + args, env)[0])
         rg_ms = statistics.median(rg)
         search_ms = statistics.median(ms for ms, _ in whole)
+        peak = peak_mib([search] + args, env)
+        before_cells = ""
+        if before:
+            before_ms = statistics.median(older)
+            before_cells = f" {before_ms:10.1f} {before_ms / rg_ms:7.2f} {mib_cell(peak_mib([before] + args, env))}"
         engine = engine_ms.get((kinds, text))
         engine_cells = f"{engine:10.1f} {engine / rg_ms:7.2f}" if engine else f"{'-':>10} {'-':>7}"
         label = f"{kinds} {text if text != NO_HIT else '(no hit)'}"
-        print(f"{label:28} {rg_ms:12.1f} {search_ms:10.1f} {whole[0][1]:8d} {search_ms / rg_ms:7.2f} {engine_cells}")
+        print(f"{label:28} {rg_ms:12.1f} {search_ms:10.1f} {whole[0][1]:8d} {search_ms / rg_ms:7.2f} {mib_cell(peak)}"
+              f"{before_cells} {engine_cells}")
 
 
 # The program's own run, typing and Find on the benchmark's device.

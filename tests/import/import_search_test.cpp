@@ -176,6 +176,8 @@ TEST_F(ImportSearchTest, SearchReportsHitsAsJsonLinesAndErrorsByExitStatus) {
   EXPECT_EQ(line["description"], "Émile Zola");
   EXPECT_EQ(line["detail"], "+33-1-23-45-67-89");
   EXPECT_GT(line["oid"].get<long long>(), 0);
+  // The text line carries the same texts, accented letters included.
+  EXPECT_EQ(Search({"--scope", "contacts", "Zola"}).out, "Contact\t\u00c9mile Zola\t+33-1-23-45-67-89\t\n");
   ASSERT_EQ(Device({"note", "add", "\\My Documents\\Shopping list.pwi", "--text", "milk and honey"}).status, 0);
   const ToolRun note = Search({"--json", "--scope", "notes", "--type", "notes", "honey"});
   ASSERT_EQ(note.status, 0) << note.err;

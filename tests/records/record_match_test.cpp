@@ -472,6 +472,34 @@ TEST(TextContains, FollowsTheMatchCaseOption) {
   }
 }
 
+// Texts are tested eight units at a time where they can be: a match at every
+// offset, across the blocks' edges and in the tail, in either case, behind units
+// beyond ASCII (the Kelvin sign folds to "k", "\u00c4" to "\u00e4"), agrees with
+// the plain test of a folded copy.
+TEST(TextContains, AgreesWithTheFoldedCopyAtEveryOffset) {
+  ScopedSearchOptions options(SearchTypeFieldsOnly, 0);
+  const std::vector<WideString> searches = {u"k", u"ka", u"kar", u"\u00e4b", u"x", u"-1"};
+  const std::vector<WideString> fills = {u"zzzzzzzz", u"\u00c4\u00c4\u00c4", u"Zz-9"};
+  const std::vector<WideString> inserts = {u"K", u"kA", u"KAR", u"\u212Aar", u"\u00c4B", u"-1", u"k\u212A"};
+  for (const WideString& fill : fills) {
+    for (const WideString& insert : inserts) {
+      for (std::size_t length = 0; length <= 20; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+          WideString text;
+          while (text.size() < length) text += fill;
+          text.resize(length);
+          text.insert(at, insert);
+          const WideString folded = CaseFolded(text);
+          for (const WideString& search : searches) {
+            const bool expected = !text.empty() && folded.find(search) != WideString::npos;
+            ASSERT_EQ(TextContains(text, search), expected) << WideToUtf8(text) << " / " << WideToUtf8(search);
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(SearchSwitches, FollowTheSearchType) {
   struct Case {
     DWORD searchType;

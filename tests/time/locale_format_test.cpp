@@ -2,6 +2,7 @@
 // overrides in the registry, the system locale, and the platform's buffer rules.
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -201,6 +202,49 @@ TEST_F(Locale, ASettingReadAfterAChangeInTheStretchStaysSettled) {
   EXPECT_EQ(Date(DATE_SHORTDATE, &moment, nullptr), u"2004-05-03") << "the next stretch";
 }
 
+// What a stretch keeps of its locale items and pictures: a change of the host
+// locale or of the settings shows from the next stretch (and at once outside
+// one), and every set of dropped time elements keeps a picture of its own.
+TEST_F(Locale, ItemsKeptInAStretchFollowChangesFromTheNextStretch) {
+  const SYSTEMTIME moment = MakeTime(2004, 5, 3, 14, 5, 9);
+  std::optional<ScopedEnvironment> german;
+  {
+    quorix::SettledRegionalSettings settled;
+    EXPECT_EQ(Item(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY), u"1");
+    german.emplace("LC_ALL", "de_DE");
+    EXPECT_EQ(Item(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY), u"1") << "the host locale is settled for the stretch";
+  }
+  {
+    quorix::SettledRegionalSettings next;
+    EXPECT_EQ(Item(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY), u"49") << "the next stretch";
+  }
+  german.reset();
+  EXPECT_EQ(Item(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY), u"1") << "outside a stretch, at once";
+  {
+    quorix::SettledRegionalSettings settled;
+    EXPECT_EQ(Item(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY), u"1");
+    EXPECT_EQ(Time(TIME_NOSECONDS, &moment, nullptr), u"14:05");
+    EXPECT_EQ(Time(0, &moment, nullptr), u"14:05:09");
+    EXPECT_EQ(Time(TIME_NOMINUTESORSECONDS, &moment, nullptr), u"14");
+    EXPECT_EQ(Time(TIME_NOSECONDS, &moment, nullptr), u"14:05");
+    SetUserLocaleSetting(u"sTimeFormat", u"hh.mm tt");
+    EXPECT_EQ(Time(TIME_NOSECONDS, &moment, nullptr), u"14:05") << "settled for the stretch";
+    EXPECT_EQ(Item(LOCALE_USER_DEFAULT, LOCALE_STIME), u":") << "settled for the stretch";
+  }
+  {
+    quorix::SettledRegionalSettings next;
+    EXPECT_EQ(Time(TIME_NOSECONDS, &moment, nullptr), u"02.05 PM");
+    EXPECT_EQ(Time(TIME_NOSECONDS | TIME_NOTIMEMARKER, &moment, nullptr), u"02.05");
+    EXPECT_EQ(Item(LOCALE_USER_DEFAULT, LOCALE_STIME), u".");
+  }
+  SetUserLocaleSetting(u"iCountry", u"44");
+  EXPECT_EQ(Item(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY), u"44") << "outside a stretch, at once";
+  quorix::SettledRegionalSettings last;
+  EXPECT_EQ(Item(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY), u"44");
+  TempDevice other;
+  EXPECT_EQ(Item(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY), u"44") << "another device shows from the next stretch";
+}
+
 TEST_F(Locale, UserAndSystemLocalesComeFromTheRegistry) {
   SetUserLocaleSetting(u"Locale", u"00000407");
   SetDeviceSetting(u"SystemLocale", u"00000804");
@@ -245,6 +289,12 @@ TEST_F(Locale, HostLocaleNameChoosesTheLocaleId) {
   ScopedEnvironment time("LC_TIME", "fr_CA.UTF-8");
   ScopedEnvironment language("LANG", "de_DE.UTF-8");
   EXPECT_EQ(GetUserDefaultLCID(), 0x0C0Cu) << "LC_TIME before LANG";
+  {
+    ScopedEnvironment emptyAll("LC_ALL", "");
+    EXPECT_EQ(GetUserDefaultLCID(), 0x0C0Cu) << "an empty LC_ALL counts as not set";
+  }
+  ScopedEnvironment noTime("LC_TIME", std::nullopt);
+  EXPECT_EQ(GetUserDefaultLCID(), 0x0407u) << "LANG last";
 }
 
 TEST_F(Locale, FormatsDatePictures) {

@@ -3,6 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <cstring>
+
 #include "find/dates/calendar.h"
 #include "platform/file_time.h"
 #include "platform/locale_format.h"
@@ -25,12 +28,36 @@ const char* KindName(ItemKind kind) {
 }
 
 // Tabs and line ends inside a text would break the line format.
-std::string OneLine(const WideString& text) {
-  std::string line = WideToUtf8(text);
-  for (char& c : line) {
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+char OneLineByte(char c) { return c == '\t' || c == '\n' || c == '\r' ? ' ' : c; }
+
+// Eight UTF-16 units, and the eight bytes they narrow to (the compiler's
+// portable vector types).
+using UnitBlock = std::uint16_t __attribute__((vector_size(16)));
+using ByteBlock = char __attribute__((vector_size(8)));
+constexpr std::size_t BlockUnits = sizeof(UnitBlock) / sizeof(std::uint16_t);
+
+// Appends text as UTF-8 on one line. Most texts are plain ASCII, which is
+// narrowed eight units at a time; any other is converted whole.
+void AppendOneLine(WideStringView text, std::string& out) {
+  WCHAR units = 0;
+  for (const WCHAR unit : text) units |= unit;
+  const std::size_t start = out.size();
+  if (units >= 0x80) {
+    out += WideToUtf8(text);
+    for (std::size_t i = start; i < out.size(); ++i) out[i] = OneLineByte(out[i]);
+    return;
   }
-  return line;
+  out.resize(start + text.size());
+  char* const to = out.data() + start;
+  std::size_t i = 0;
+  for (; i + BlockUnits <= text.size(); i += BlockUnits) {
+    UnitBlock block;
+    std::memcpy(&block, text.data() + i, sizeof block);
+    block = (block == '\t' || block == '\n' || block == '\r') ? ' ' : block;
+    const ByteBlock bytes = __builtin_convertvector(block, ByteBlock);
+    std::memcpy(to + i, &bytes, sizeof bytes);
+  }
+  for (; i < text.size(); ++i) to[i] = OneLineByte(static_cast<char>(text[i]));
 }
 
 }  // namespace
@@ -48,8 +75,14 @@ std::string DateText(const FindResult& result) {
   return text;
 }
 
-std::string TextLine(const FindResult& result) {
-  return OneLine(result.label) + "\t" + OneLine(result.description) + "\t" + OneLine(result.detail) + "\t" + DateText(result);
+void AppendTextLine(const FindResult& result, std::string& out) {
+  AppendOneLine(result.label, out);
+  out += '\t';
+  AppendOneLine(result.description, out);
+  out += '\t';
+  AppendOneLine(result.detail, out);
+  out += '\t';
+  out += DateText(result);
 }
 
 std::string JsonLine(const FindResult& result, ItemOriginReader& origins) {

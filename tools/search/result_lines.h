@@ -14,8 +14,8 @@ namespace quorix::search_tool {
 // all-day appointments and tasks, nothing for a result without a date.
 std::string DateText(const FindResult& result);
 
-// label TAB description TAB detail TAB date
-std::string TextLine(const FindResult& result);
+// label TAB description TAB detail TAB date, appended to out without a line end.
+void AppendTextLine(const FindResult& result, std::string& out);
 
 // {"kind", "label", "description", "detail", "date", "dateValue", and "oid" for a
 // record (with "uid" and "source" for an imported item, read through origins) or

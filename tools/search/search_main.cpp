@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/device_folder.h"
@@ -56,16 +57,40 @@ int main(int argc, char** argv) {
 
   std::size_t rows = 0;
   ItemOriginReader origins;
+  // Rows are written a block at a time, not one write per row.
+  constexpr std::size_t OutputBlock = 64 * 1024;
+  std::string json;
+  auto write = [](std::string_view block) { std::cout.write(block.data(), static_cast<std::streamsize>(block.size())); };
+  ResultOutput output;
+  if (options->json) {
+    // The origins are read from the store on this thread.
+    output.onResult = [&](std::unique_ptr<FindResult> result) {
+      json += JsonLine(*result, origins);
+      json += '\n';
+      ++rows;
+      if (json.size() >= OutputBlock) {
+        write(json);
+        json.clear();
+      }
+    };
+  } else {
+    output.writeRow = [](const FindResult& result, std::string& out) {
+      AppendTextLine(result, out);
+      out += '\n';
+    };
+    output.onRows = [&](std::string_view block, std::size_t count) {
+      write(block);
+      rows += count;
+    };
+  }
   const SearchStatus status = RunSearch(
       *options,
       [&](UINT id) {
         const auto* text = reinterpret_cast<LPCWSTR>(LoadStringW(resources.handle, id, nullptr, 0));
         return WideString(WideView(text));
       },
-      [&](std::unique_ptr<FindResult> result) {
-        std::cout << (options->json ? JsonLine(*result, origins) : TextLine(*result)) << "\n";
-        ++rows;
-      });
+      output);
+  write(json);
   std::cout.flush();
   if (status == SearchStatus::StartFailed) return Fail("the search engine could not be started");
   if (status == SearchStatus::TimedOut) return Fail("the search did not finish");

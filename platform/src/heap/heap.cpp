@@ -3,6 +3,8 @@
 // which allocator made it.
 #include "platform/heap.h"
 
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,9 +22,62 @@ struct alignas(std::max_align_t) Header {
 
 Header* HeaderOf(void* block) { return reinterpret_cast<Header*>(block) - 1; }
 
+// The last small block each thread freed, kept for its next allocation: a
+// record read takes a zeroed local buffer and frees it again for every
+// record, and the C heap serves a zeroed block under its arena lock, without
+// its per-thread cache. Trivially destructible, so that it stays usable while
+// the thread's other objects are destroyed; SpareCloser frees the block then.
+struct SpareSlot {
+  void* raw;
+  std::size_t capacity;
+  bool closed;
+};
+thread_local SpareSlot spare{};
+
+struct SpareCloser {
+  SpareCloser() = default;
+  SpareCloser(const SpareCloser&) = delete;
+  SpareCloser& operator=(const SpareCloser&) = delete;
+  ~SpareCloser() {
+    std::free(spare.raw);
+    spare = SpareSlot{nullptr, 0, true};
+  }
+  bool armed = false;
+};
+thread_local SpareCloser spareCloser;
+
+// Larger blocks go back to the C heap at once: they are rare, and keeping one
+// would hold its memory for the life of the thread.
+constexpr std::size_t LargestSpare = 16 * 1024;
+
+void* TakeSpare(std::size_t total) {
+  if (!spare.raw || spare.capacity < total) return nullptr;
+  void* raw = spare.raw;
+  spare.raw = nullptr;
+  return raw;
+}
+
+void KeepOrFree(void* raw) {
+  const std::size_t capacity = malloc_usable_size(raw);
+  if (spare.closed || capacity > LargestSpare) {
+    std::free(raw);
+    return;
+  }
+  spareCloser.armed = true;  // made on the thread's first kept block, to free the last one at its end
+  std::free(spare.raw);
+  spare.raw = raw;
+  spare.capacity = capacity;
+}
+
 void* Allocate(Owner owner, std::size_t bytes, bool zero) {
   if (bytes > SIZE_MAX - sizeof(Header)) return nullptr;
-  void* raw = zero ? std::calloc(1, sizeof(Header) + bytes) : std::malloc(sizeof(Header) + bytes);
+  const std::size_t total = sizeof(Header) + bytes;
+  void* raw = TakeSpare(total);
+  if (raw) {
+    if (zero) std::memset(raw, 0, total);
+  } else {
+    raw = zero ? std::calloc(1, total) : std::malloc(total);
+  }
   if (!raw) return nullptr;
   auto* header = ::new (raw) Header{bytes, owner};
   return header + 1;
@@ -33,7 +88,7 @@ bool OwnedBy(void* block, Owner owner) { return HeaderOf(block)->owner == owner;
 void Release(void* block) {
   Header* header = HeaderOf(block);
   header->owner = Owner{0};
-  std::free(header);
+  KeepOrFree(header);
 }
 
 }  // namespace

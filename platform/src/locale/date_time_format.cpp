@@ -1,7 +1,9 @@
 // GetDateFormatW and GetTimeFormatW: a date or time written with a format picture
 // of the locale (short date, time format) or of the caller.
+#include <array>
+#include <charconv>
 #include <optional>
-#include <string>
+#include <vector>
 
 #include "platform/device_clock.h"
 #include "platform/file_time.h"
@@ -15,80 +17,126 @@ namespace {
 
 using namespace quorix::locale;
 
-WideString Number(int value, int minimumDigits) {
-  std::string digits = std::to_string(value);
-  if (static_cast<int>(digits.size()) < minimumDigits) digits.insert(0, minimumDigits - digits.size(), '0');
-  return Utf8ToWide(digits);
+// Appends value with at least minimumDigits digits, zeros in front.
+void AppendNumber(WideString& text, int value, int minimumDigits) {
+  char digits[16];
+  const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  for (auto count = static_cast<int>(end - digits); count < minimumDigits; ++count) text += u'0';
+  for (const char* digit = digits; digit != end; ++digit) text += static_cast<WCHAR>(*digit);
 }
 
-// A locale item the format needs; failures were reported by LocaleItemText.
-std::optional<WideString> Item(LCID locale, DWORD overrideFlag, LCTYPE type) {
-  return LocaleItemText(locale, type | overrideFlag);
+// A locale item the format needs; failures were reported by LocaleItemView.
+std::optional<WideStringView> Item(LCID locale, DWORD overrideFlag, LCTYPE type) {
+  return LocaleItemView(locale, type | overrideFlag);
 }
 
-std::optional<WideString> FormatDate(LCID locale, DWORD overrideFlag, const SYSTEMTIME& date, WideStringView picture) {
+// What each thread keeps between the dates it writes. Splitting a picture
+// costs more than writing a date with it, and a search writes thousands of
+// dates with the same one or two pictures: the tokens of the pictures split
+// last are kept, and the text is written into one buffer, so that a date
+// costs no allocation.
+struct FormatScratch {
+  struct Split {
+    WideString picture, letters, dropped;
+    std::vector<PictureToken> tokens;
+  };
+  std::array<Split, 4> kept;
+  std::size_t oldest = 0;
+  WideString text;
+
+  const std::vector<PictureToken>& TokensFor(WideStringView picture, WideStringView letters, WideStringView dropped) {
+    for (const Split& split : kept) {
+      if (split.letters == letters && split.picture == picture && split.dropped == dropped) return split.tokens;
+    }
+    Split& split = kept[oldest];
+    oldest = (oldest + 1) % kept.size();
+    split.picture = picture;
+    split.letters = letters;
+    split.dropped = dropped;
+    split.tokens =
+        dropped.empty() ? SplitPicture(picture, letters) : DropElements(SplitPicture(picture, letters), dropped);
+    return split.tokens;
+  }
+};
+
+FormatScratch& ThreadScratch() {
+  thread_local FormatScratch scratch;
+  scratch.text.clear();
+  return scratch;
+}
+
+bool FormatDate(LCID locale, DWORD overrideFlag, const SYSTEMTIME& date, const std::vector<PictureToken>& tokens,
+                WideString& text) {
   const int weekday = quorix::civil::WeekdayFromDays(quorix::civil::DaysFromCivil(date.wYear, date.wMonth, date.wDay));
   // Day name items count from Monday.
   const LCTYPE dayItem = static_cast<LCTYPE>((weekday + 6) % 7);
-  WideString text;
-  for (const auto& token : SplitPicture(picture, u"dMy")) {
-    std::optional<WideString> piece;
+  for (const auto& token : tokens) {
+    std::optional<WideStringView> name;
     switch (token.letter) {
-      case 0: piece = token.text; break;
+      case 0: text += token.text; continue;
       case u'd':
         if (token.count <= 2) {
-          piece = Number(date.wDay, token.count);
-        } else {
-          piece = Item(locale, overrideFlag, (token.count == 3 ? LOCALE_SABBREVDAYNAME1 : LOCALE_SDAYNAME1) + dayItem);
+          AppendNumber(text, date.wDay, token.count);
+          continue;
         }
+        name = Item(locale, overrideFlag, (token.count == 3 ? LOCALE_SABBREVDAYNAME1 : LOCALE_SDAYNAME1) + dayItem);
         break;
       case u'M':
         if (token.count <= 2) {
-          piece = Number(date.wMonth, token.count);
-        } else {
-          piece = Item(locale, overrideFlag,
-                       (token.count == 3 ? LOCALE_SABBREVMONTHNAME1 : LOCALE_SMONTHNAME1) + date.wMonth - 1);
+          AppendNumber(text, date.wMonth, token.count);
+          continue;
         }
+        name = Item(locale, overrideFlag,
+                    (token.count == 3 ? LOCALE_SABBREVMONTHNAME1 : LOCALE_SMONTHNAME1) + date.wMonth - 1);
         break;
-      case u'y': piece = token.count <= 2 ? Number(date.wYear % 100, token.count) : Number(date.wYear, 1); break;
+      case u'y':
+        if (token.count <= 2) {
+          AppendNumber(text, date.wYear % 100, token.count);
+        } else {
+          AppendNumber(text, date.wYear, 1);
+        }
+        continue;
     }
-    if (!piece) return std::nullopt;
-    text += *piece;
+    if (!name) return false;
+    text += *name;
   }
-  return text;
+  return true;
 }
 
-std::optional<WideString> FormatTime(LCID locale, DWORD flags, DWORD overrideFlag, const SYSTEMTIME& time,
-                                     WideStringView picture) {
-  WideString dropped;
-  if (flags & TIME_NOMINUTESORSECONDS) dropped += u"ms";
-  if (flags & TIME_NOSECONDS) dropped += u"s";
-  if (flags & TIME_NOTIMEMARKER) dropped += u"t";
+// The letters TIME_NOMINUTESORSECONDS (m, s), TIME_NOSECONDS (s) and
+// TIME_NOTIMEMARKER (t) leave out: whichever of them are set, one run of "mst".
+WideStringView DroppedTimeLetters(DWORD flags) {
+  static constexpr WideStringView all = u"mst";
+  const std::size_t from = (flags & TIME_NOMINUTESORSECONDS) ? 0 : (flags & TIME_NOSECONDS) ? 1 : 2;
+  const std::size_t to = (flags & TIME_NOTIMEMARKER) ? 3 : 2;
+  return from < to ? all.substr(from, to - from) : WideStringView();
+}
+
+bool FormatTime(LCID locale, DWORD flags, DWORD overrideFlag, const SYSTEMTIME& time,
+                const std::vector<PictureToken>& tokens, WideString& text) {
   const int hour12 = time.wHour % 12 == 0 ? 12 : time.wHour % 12;
-  WideString text;
-  for (const auto& token : DropElements(SplitPicture(picture, u"hHmst"), dropped)) {
+  for (const auto& token : tokens) {
     const int digits = token.count >= 2 ? 2 : 1;
-    std::optional<WideString> piece;
     switch (token.letter) {
-      case 0: piece = token.text; break;
-      case u'h': piece = Number((flags & TIME_FORCE24HOURFORMAT) ? time.wHour : hour12, digits); break;
-      case u'H': piece = Number(time.wHour, digits); break;
-      case u'm': piece = Number(time.wMinute, digits); break;
-      case u's': piece = Number(time.wSecond, digits); break;
-      case u't':
-        piece = Item(locale, overrideFlag, time.wHour < 12 ? LOCALE_S1159 : LOCALE_S2359);
-        if (piece && token.count == 1 && piece->size() > 1) piece->resize(1);
+      case 0: text += token.text; break;
+      case u'h': AppendNumber(text, (flags & TIME_FORCE24HOURFORMAT) ? time.wHour : hour12, digits); break;
+      case u'H': AppendNumber(text, time.wHour, digits); break;
+      case u'm': AppendNumber(text, time.wMinute, digits); break;
+      case u's': AppendNumber(text, time.wSecond, digits); break;
+      case u't': {
+        const std::optional<WideStringView> marker = Item(locale, overrideFlag, time.wHour < 12 ? LOCALE_S1159 : LOCALE_S2359);
+        if (!marker) return false;
+        text += token.count == 1 ? marker->substr(0, 1) : *marker;
         break;
+      }
     }
-    if (!piece) return std::nullopt;
-    text += *piece;
   }
-  return text;
+  return true;
 }
 
 // The picture to use: the caller's, or the locale's item.
-std::optional<WideString> PictureFor(LCID locale, DWORD overrideFlag, LPCWSTR picture, LCTYPE localeItem) {
-  if (picture) return WideString(WideView(picture));
+std::optional<WideStringView> PictureFor(LCID locale, DWORD overrideFlag, LPCWSTR picture, LCTYPE localeItem) {
+  if (picture) return WideView(picture);
   return Item(locale, overrideFlag, localeItem);
 }
 
@@ -115,8 +163,9 @@ int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR pic
   if (!SystemTimeToFileTime(&dateOnly, &ignored)) return Fail(ERROR_INVALID_PARAMETER);
   const auto format = PictureFor(locale, overrideFlag, picture, LOCALE_SSHORTDATE);
   if (!format) return 0;
-  const auto result = FormatDate(locale, overrideFlag, day, *format);
-  return result ? CopyResult(*result, text, textSize) : 0;
+  FormatScratch& scratch = ThreadScratch();
+  const std::vector<PictureToken>& tokens = scratch.TokensFor(*format, u"dMy", {});
+  return FormatDate(locale, overrideFlag, day, tokens, scratch.text) ? CopyResult(scratch.text, text, textSize) : 0;
 }
 
 int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR picture, LPWSTR text, int textSize) {
@@ -135,6 +184,9 @@ int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR pic
   }
   const auto format = PictureFor(locale, overrideFlag, picture, LOCALE_STIMEFORMAT);
   if (!format) return 0;
-  const auto result = FormatTime(locale, formatFlags, overrideFlag, moment, *format);
-  return result ? CopyResult(*result, text, textSize) : 0;
+  FormatScratch& scratch = ThreadScratch();
+  const std::vector<PictureToken>& tokens = scratch.TokensFor(*format, u"hHmst", DroppedTimeLetters(formatFlags));
+  return FormatTime(locale, formatFlags, overrideFlag, moment, tokens, scratch.text)
+             ? CopyResult(scratch.text, text, textSize)
+             : 0;
 }

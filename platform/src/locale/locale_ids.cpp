@@ -2,11 +2,15 @@
 // chosen.
 #include "locale/locale_ids.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/errors.h"
 #include "platform/locale_format.h"
@@ -62,12 +66,27 @@ const KnownLocale* FindLocale(LCID id) {
   return nullptr;
 }
 
-std::string HostLocaleName() {
-  for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
-    if (const char* value = std::getenv(variable); value && *value) return value;
+const char* HostLocaleNameText() {
+  // One pass over the environment for the three names (three getenv calls
+  // would make three): a search asks for every date it writes.
+  static constexpr std::string_view names[] = {"LC_ALL=", "LC_TIME=", "LANG="};
+  const char* found[std::size(names)] = {};
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const char* variable = *entry;
+    if (variable[0] != 'L') continue;
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+      if (!found[i] && std::strncmp(variable, names[i].data(), names[i].size()) == 0) {
+        found[i] = variable + names[i].size();
+      }
+    }
+  }
+  for (const char* value : found) {
+    if (value && *value) return value;
   }
   return "C";
 }
+
+std::string HostLocaleName() { return HostLocaleNameText(); }
 
 LCID LocaleIdFromName(const std::string& name) {
   // "de_DE.UTF-8@euro" -> "de_DE".

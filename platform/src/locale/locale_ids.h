@@ -20,6 +20,8 @@ const KnownLocale* FindLocale(LCID id);
 // The host's locale for dates and times: LC_ALL, LC_TIME or LANG, the first that is
 // set and not empty; "C" when none is.
 std::string HostLocaleName();
+// The same, as the environment holds it (valid until the environment changes).
+const char* HostLocaleNameText();
 
 // The id a host locale name stands for: by language and country, else by language
 // alone; English (United States) for "C", "POSIX" and languages not in the table.

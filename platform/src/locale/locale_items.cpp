@@ -3,6 +3,7 @@
 #include "locale/locale_items.h"
 
 #include <string>
+#include <unordered_map>
 
 #include "locale/host_locale_data.h"
 #include "locale/locale_ids.h"
@@ -122,6 +123,22 @@ std::optional<WideString> ItemText(const ResolvedLocale& locale, LCTYPE type) {
   return HostValue(locale, *item, type);
 }
 
+// The items a thread worked out in its settled stretches, with what they were
+// worked out under. Only failures are not kept: they are rare and set the last
+// error each time.
+struct KeptItems {
+  std::optional<std::uint64_t> generation;
+  std::uint64_t stretch = 0;  // the stretch in which the host locale's name was last looked at
+  std::string hostName;
+  std::unordered_map<std::uint64_t, WideString> items;  // by locale and item
+  WideString unkept;                                    // the last item worked out outside a stretch
+};
+
+KeptItems& ThreadKeptItems() {
+  thread_local KeptItems kept;
+  return kept;
+}
+
 }  // namespace
 
 std::optional<WideString> LocaleItemText(LCID locale, LCTYPE type) {
@@ -131,9 +148,39 @@ std::optional<WideString> LocaleItemText(LCID locale, LCTYPE type) {
   return ItemText(*resolved, type & ~LOCALE_NOUSEROVERRIDE);
 }
 
+std::optional<WideStringView> LocaleItemView(LCID locale, LCTYPE type) {
+  KeptItems& kept = ThreadKeptItems();
+  const std::optional<settings::SettledMark> mark = settings::CurrentSettledMark();
+  if (!mark) {
+    std::optional<WideString> text = LocaleItemText(locale, type);
+    if (!text) return std::nullopt;
+    kept.unkept = std::move(*text);
+    return WideStringView(kept.unkept);
+  }
+  // The items follow from the settings and the host locale's name (the
+  // environment), which is settled with them: looked at once a stretch.
+  if (kept.generation != mark->generation) {
+    kept.items.clear();
+    kept.generation = mark->generation;
+    kept.stretch = 0;
+  }
+  if (kept.stretch != mark->stretch) {
+    kept.stretch = mark->stretch;
+    if (const char* hostName = HostLocaleNameText(); kept.hostName != hostName) {
+      kept.items.clear();
+      kept.hostName = hostName;
+    }
+  }
+  const std::uint64_t key = (static_cast<std::uint64_t>(locale) << 32) | type;
+  if (const auto found = kept.items.find(key); found != kept.items.end()) return WideStringView(found->second);
+  std::optional<WideString> text = LocaleItemText(locale, type);
+  if (!text) return std::nullopt;
+  return WideStringView(kept.items.emplace(key, std::move(*text)).first->second);
+}
+
 }  // namespace quorix::locale
 
 int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int dataSize) {
-  const auto text = quorix::locale::LocaleItemText(locale, type);
+  const auto text = quorix::locale::LocaleItemView(locale, type);
   return text ? quorix::locale::CopyResult(*text, data, dataSize) : 0;
 }

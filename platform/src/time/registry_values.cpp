@@ -132,6 +132,8 @@ struct SettledValues {
 
   int depth = 0;
   std::optional<registry::ChangeStamp> stamp;  // nothing: the registry could not be read, nothing is kept
+  std::uint64_t generation = 0;                // counts the times values were dropped
+  std::uint64_t stretches = 0;                 // counts the outermost stretches begun
   std::map<Key, std::optional<RegistryBytes>, Less> values;
 };
 
@@ -161,14 +163,24 @@ std::optional<RegistryBytes> ReadBytes(HKEY root, LPCWSTR subKey, LPCWSTR valueN
 void SettleBegin() {
   SettledValues& settled = ThreadSettledValues();
   if (settled.depth++ > 0) return;
+  ++settled.stretches;
   const std::optional<registry::ChangeStamp> stamp = registry::CurrentChangeStamp();
-  if (stamp != settled.stamp || !stamp) settled.values.clear();
+  if (stamp != settled.stamp || !stamp) {
+    settled.values.clear();
+    ++settled.generation;
+  }
   settled.stamp = stamp;
 }
 
 void SettleEnd() {
   SettledValues& settled = ThreadSettledValues();
   if (settled.depth > 0) --settled.depth;
+}
+
+std::optional<SettledMark> CurrentSettledMark() {
+  const SettledValues& settled = ThreadSettledValues();
+  if (settled.depth == 0 || !settled.stamp) return std::nullopt;
+  return SettledMark{settled.generation, settled.stretches};
 }
 
 namespace {

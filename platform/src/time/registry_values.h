@@ -4,6 +4,7 @@
 // applies to the next read.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,18 @@ inline constexpr WCHAR InternationalKey[] = u"Control Panel\\International";
 // SettleBegin, and values already read under that stamp are not read again.
 void SettleBegin();
 void SettleEnd();
+
+// Where this thread's settled reads stand. generation stays the same from one
+// settled stretch to the next while the values read in them are kept, and
+// changes once they were dropped: what a thread works out from settled values
+// alone may be kept as long as it stays the same. stretch changes with every
+// outermost stretch. Nothing outside a stretch, or when the registry could not
+// be read at its start (then nothing is kept).
+struct SettledMark {
+  std::uint64_t generation = 0;
+  std::uint64_t stretch = 0;
+};
+std::optional<SettledMark> CurrentSettledMark();
 
 // A REG_SZ or REG_EXPAND_SZ value without its terminator; nothing when the key or
 // value is missing or holds another type.
