@@ -102,7 +102,8 @@ TEST_F(DeviceWritesTest, AFailedOrStoppedNoteWriteLeavesTheOldNoteWhole) {
     }
     // The old note as it was, or no note at all: nothing a search would list.
     if (c.oldNote) {
-      EXPECT_EQ(Slurp(host), Utf16Note("the old plan"));
+      const std::string now = Slurp(host);
+      EXPECT_TRUE(now == Utf16Note("the old plan")) << "the note now has " << now.size() << " bytes";
       EXPECT_EQ(NoteNames(host.parent_path()), std::set<std::string>{"Plan.pwi"});
     } else {
       EXPECT_FALSE(fs::exists(host));
@@ -110,7 +111,7 @@ TEST_F(DeviceWritesTest, AFailedOrStoppedNoteWriteLeavesTheOldNoteWhole) {
     }
     // Without the fault the same write goes through.
     ASSERT_EQ(Run({"note", "add", note, "--file", bigFile.string()}).status, 0);
-    EXPECT_EQ(Slurp(host), big);
+    EXPECT_TRUE(Slurp(host) == big);
   }
 }
 
@@ -228,7 +229,7 @@ TEST_F(LoadStopTest, ALoadStoppedAnywhereIsCompletedByASecondRun) {
     EXPECT_EQ(after.b, "\"B\"=dword:00000002\n");
     EXPECT_EQ(after.c, "\"C\"=sz:\"new c\"\n");
     EXPECT_EQ(after.one, Utf16Note("new one"));
-    EXPECT_EQ(after.two, big);
+    EXPECT_TRUE(after.two == big) << after.two.size() << " bytes";
     EXPECT_FALSE(after.journal);
     EXPECT_FALSE(after.markDatabase);
   }

@@ -342,7 +342,7 @@ std::string WriteErrorText(int error) {
 }  // namespace
 
 void ReplaceFileWhole(const std::filesystem::path& target, std::span<const BYTE> bytes, const std::string& what) {
-  auto fail = [&](int error) { throw ToolError(what + ": " + WriteErrorText(error)); };
+  auto fail = [&](int error) { throw ToolError(what + ": " + WriteErrorText(error) + "; nothing was changed"); };
   PartialFile partial(target);
   if (partial.fd() < 0) fail(errno);
   if (::fchmod(partial.fd(), ModeFor(target)) != 0) fail(errno);

@@ -26,27 +26,11 @@ namespace fs = std::filesystem;
 // log of its own) is tried again, 50 ms apart.
 constexpr int kLockedRetries = 200;
 
-struct CloseDatabase {
-  void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-using Connection = std::unique_ptr<sqlite3, CloseDatabase>;
-
-Connection Open(const fs::path& file, int flags) {
-  sqlite3* opened = nullptr;
-  const int code = sqlite3_open_v2(file.c_str(), &opened, flags, nullptr);
-  Connection db(opened);
-  if (code != SQLITE_OK) {
-    throw ToolError("opening " + file.string() + ": " + (db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(code)));
-  }
-  sqlite3_busy_timeout(db.get(), 5000);
-  return db;
-}
-
 // One store through SQLite's online backup: all pages in one step, so the
 // copy is of one committed state.
 void CopyStore(const fs::path& from, const fs::path& to) {
-  Connection source = Open(from, SQLITE_OPEN_READONLY);
-  Connection copy = Open(to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  SqliteConnection source = OpenSqliteFile(from, SQLITE_OPEN_READONLY);
+  SqliteConnection copy = OpenSqliteFile(to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source.get(), "main");
   if (!backup) throw ToolError("copying " + from.string() + ": " + sqlite3_errmsg(copy.get()));
   int step = SQLITE_OK;

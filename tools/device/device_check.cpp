@@ -17,6 +17,7 @@
 #include "platform/device_folder.h"
 #include "platform/device_paths.h"
 #include "store_files.h"
+#include "tool_error.h"
 
 namespace quorix::device_tool {
 namespace {
@@ -26,9 +27,6 @@ namespace fs = std::filesystem;
 // At most this many of SQLite's messages are listed for one store.
 constexpr int kMostMessages = 100;
 
-struct CloseDatabase {
-  void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
 struct FinalizeStatement {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
@@ -36,11 +34,12 @@ struct FinalizeStatement {
 // SQLite's integrity check of one store file: empty when it is whole, else
 // what SQLite says is wrong.
 std::vector<std::string> IntegrityMessages(const fs::path& file) {
-  sqlite3* opened = nullptr;
-  const int code = sqlite3_open_v2(file.c_str(), &opened, SQLITE_OPEN_READONLY, nullptr);
-  std::unique_ptr<sqlite3, CloseDatabase> db(opened);
-  if (code != SQLITE_OK) return {std::string("cannot be opened: ") + (db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(code))};
-  sqlite3_busy_timeout(db.get(), 5000);
+  SqliteConnection db;
+  try {
+    db = OpenSqliteFile(file, SQLITE_OPEN_READONLY);
+  } catch (const ToolError& error) {
+    return {error.what()};
+  }
   sqlite3_stmt* prepared = nullptr;
   const std::string sql = "PRAGMA integrity_check(" + std::to_string(kMostMessages) + ")";
   if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &prepared, nullptr) != SQLITE_OK) return {sqlite3_errmsg(db.get())};

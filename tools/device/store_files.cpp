@@ -2,6 +2,7 @@
 #include "store_files.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +101,19 @@ void ThrowStoreError(Store store, DWORD error) {
     cause = std::string("cannot be opened: ") + (name ? name : "error") + " (error " + std::to_string(error) + ")";
   }
   throw StoreError(std::string("the ") + StoreTitle(store) + " " + file.string() + " " + cause);
+}
+
+void CloseSqlite::operator()(sqlite3* db) const { sqlite3_close(db); }
+
+SqliteConnection OpenSqliteFile(const fs::path& file, int flags) {
+  sqlite3* opened = nullptr;
+  const int code = sqlite3_open_v2(file.c_str(), &opened, flags, nullptr);
+  SqliteConnection db(opened);
+  if (code != SQLITE_OK) {
+    throw ToolError("opening " + file.string() + ": " + (db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(code)));
+  }
+  sqlite3_busy_timeout(db.get(), 5000);
+  return db;
 }
 
 }  // namespace quorix::device_tool

@@ -7,10 +7,13 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/types.h"
+
+struct sqlite3;
 
 namespace quorix::device_tool {
 
@@ -32,5 +35,16 @@ void RequireSoundStore(Store store, bool mustExist);
 // For a platform call on a store that failed with error: a StoreError naming
 // the file, with the file's own problem when it has one, else the error.
 [[noreturn]] void ThrowStoreError(Store store, DWORD error);
+
+// A store file opened with SQLite itself, for what the platform does not
+// offer (integrity checks, online backups); closed when it goes.
+struct CloseSqlite {
+  void operator()(sqlite3* db) const;
+};
+using SqliteConnection = std::unique_ptr<sqlite3, CloseSqlite>;
+
+// Opens file with sqlite3_open_v2's flags and a busy timeout that waits for
+// other programs' writes. Throws a ToolError "opening FILE: cause".
+SqliteConnection OpenSqliteFile(const std::filesystem::path& file, int flags);
 
 }  // namespace quorix::device_tool
