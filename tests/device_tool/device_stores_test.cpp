@@ -64,6 +64,9 @@ TEST_F(DeviceStoresTest, ReadingAStoreThatCannotBeUsedNamesTheFileAndTheCause) {
        "is not a SQLite database"},
       {"header overwritten", "objectstore.db", {"db", "list"}, [](const fs::path& f) { Overwrite(f, 0, std::string(16, '\0')); },
        "is not a SQLite database"},
+      // A header that looks right over a first page that is not: the open itself fails.
+      {"first page overwritten", "objectstore.db", {"db", "list"}, [](const fs::path& f) { Overwrite(f, 100, std::string(3996, '\xAB')); },
+       "cannot be opened: the store's data is damaged"},
       {"a folder", "objectstore.db", {"db", "list"}, [](const fs::path& f) { fs::remove(f), fs::create_directory(f); }, "is not a file"},
       {"unreadable", "objectstore.db", {"db", "list"}, [](const fs::path& f) { fs::permissions(f, fs::perms::none); },
        "cannot be read: Permission denied", true},

@@ -242,6 +242,9 @@ TEST_F(LoadStopTest, AStoppedLoadIsFinishedBeforeAnotherDescriptionIsLoaded) {
                                      R"({"tasks": [{"subject": "first"}], "registry": {"HKCU\\Software\\Load Test": {"A": "a"}}})",
                                      RunOptions{{"QUORIX_DEVICE_TEST_KILL_AT=load-records-committed"}, RLIM_INFINITY, true});
   ASSERT_EQ(stopped.signal, SIGKILL);
+  const ToolRun check = On(device, {"check"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.out.find("load-journal.json: a load was stopped part way"), std::string::npos) << check.out;
   const ToolRun other = RunProgram(QUORIX_DEVICE_TOOL, {"--device", device.string(), "load", "-"}, device_.path() / "io",
                                    R"({"tasks": [{"subject": "second"}]})");
   ASSERT_EQ(other.status, 0) << other.err;
@@ -250,6 +253,7 @@ TEST_F(LoadStopTest, AStoppedLoadIsFinishedBeforeAnotherDescriptionIsLoaded) {
   EXPECT_EQ(state.tasks, (std::multiset<std::string>{"first", "second"}));
   EXPECT_EQ(state.a, "\"A\"=sz:\"a\"\n");
   EXPECT_FALSE(state.journal);
+  EXPECT_EQ(On(device, {"check"}).status, 0);
   // A description that is wrong writes nothing, and no journal either.
   const ToolRun wrong = RunProgram(QUORIX_DEVICE_TOOL, {"--device", device.string(), "load", "-"}, device_.path() / "io",
                                    R"({"tasks": [{"subject": "third"}], "notes": [{"path": "\\..\\out.pwi", "text": "x"}]})");

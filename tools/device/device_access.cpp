@@ -31,12 +31,7 @@ constexpr DWORD kNameCapacity = 256;
 
 std::string Narrow(WideStringView text) { return WideToUtf8(text); }
 
-void Check(LONG result, const std::string& what) {
-  if (result != ERROR_SUCCESS) ThrowPlatformError(what, static_cast<DWORD>(result));
-}
-
-}  // namespace
-
+// The words for a platform error code, or null for a code without words of its own.
 const char* PlatformErrorName(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND: return "not found";
@@ -58,10 +53,19 @@ const char* PlatformErrorName(DWORD error) {
   }
 }
 
-void ThrowPlatformError(const std::string& what, DWORD error) {
+// "access denied (error 5)".
+std::string PlatformErrorText(DWORD error) {
   const char* name = PlatformErrorName(error);
-  throw ToolError(what + ": " + (name ? name : "error") + " (error " + std::to_string(error) + ")");
+  return std::string(name ? name : "error") + " (error " + std::to_string(error) + ")";
 }
+
+void Check(LONG result, const std::string& what) {
+  if (result != ERROR_SUCCESS) ThrowPlatformError(what, static_cast<DWORD>(result));
+}
+
+}  // namespace
+
+void ThrowPlatformError(const std::string& what, DWORD error) { throw ToolError(what + ": " + PlatformErrorText(error)); }
 
 RegistryPath ParseRegistryPath(const std::string& path) {
   const std::size_t cut = path.find('\\');
@@ -156,10 +160,9 @@ std::vector<DatabaseSummary> ListDatabases() {
   std::vector<DatabaseSummary> list;
   HANDLE enumeration = CeFindFirstDatabase(0);
   if (enumeration == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    const char* name = PlatformErrorName(error);
-    throw StoreError("the object store " + (DeviceFolder() / "objectstore.db").string() + " cannot be opened: " +
-                     (name ? name : "error") + " (error " + std::to_string(error) + ")");
+    // The store's file, and what its open gave: the command cannot go on.
+    throw StoreError("the object store " + (DeviceFolder() / "objectstore.db").string() +
+                     " cannot be opened: " + PlatformErrorText(GetLastError()));
   }
   while (CEOID oid = CeFindNextDatabase(enumeration)) {
     CEOIDINFO info{};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "device_access.h"
+#include "load_journal.h"
 #include "platform/device_folder.h"
 #include "platform/device_paths.h"
 #include "store_files.h"
@@ -132,6 +133,11 @@ int CheckDevice(std::ostream& out) {
   int findings = CheckStore(Store::Registry, out);
   findings += CheckStore(Store::Objects, out);
   findings += CheckNotes(out);
+  std::error_code error;
+  if (fs::exists(LoadJournalFile(), error)) {
+    out << LoadJournalFile().filename().string() << ": a load was stopped part way; quorix-device load finishes it\n";
+    ++findings;
+  }
   return findings;
 }
 

@@ -5,7 +5,8 @@
 // (*.pwi under fs/) is read: one that cannot be read, is empty, or is UTF-16
 // text that ends part way through a character is damaged. A temporary file
 // left by a note write that was stopped part way is reported too (the note it
-// was for is whole; the file can be deleted).
+// was for is whole; the file can be deleted), and so is the journal of a load
+// that was stopped part way (the next load finishes it).
 #pragma once
 
 #include <ostream>

@@ -91,18 +91,6 @@ void RequireSoundStore(Store store, bool mustExist) {
   }
 }
 
-void ThrowStoreError(Store store, DWORD error) {
-  const fs::path file = StoreFile(store);
-  std::string cause;
-  if (auto problem = StoreFileProblem(file, true)) {
-    cause = *problem;
-  } else {
-    const char* name = PlatformErrorName(error);
-    cause = std::string("cannot be opened: ") + (name ? name : "error") + " (error " + std::to_string(error) + ")";
-  }
-  throw StoreError(std::string("the ") + StoreTitle(store) + " " + file.string() + " " + cause);
-}
-
 void CloseSqlite::operator()(sqlite3* db) const { sqlite3_close(db); }
 
 SqliteConnection OpenSqliteFile(const fs::path& file, int flags) {

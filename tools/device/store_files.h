@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/types.h"
 
 struct sqlite3;
 
@@ -31,10 +30,6 @@ std::optional<std::string> StoreFileProblem(const std::filesystem::path& file, b
 
 // Throws a StoreError naming the store's file when StoreFileProblem finds one.
 void RequireSoundStore(Store store, bool mustExist);
-
-// For a platform call on a store that failed with error: a StoreError naming
-// the file, with the file's own problem when it has one, else the error.
-[[noreturn]] void ThrowStoreError(Store store, DWORD error);
 
 // A store file opened with SQLite itself, for what the platform does not
 // offer (integrity checks, online backups); closed when it goes.

@@ -25,8 +25,4 @@ class StoreError : public ToolError {
 // A failure of a platform call, with its error code spelled out.
 [[noreturn]] void ThrowPlatformError(const std::string& what, DWORD error);
 
-// The words for a platform error code ("access denied"), or null for a code
-// without words of its own.
-const char* PlatformErrorName(DWORD error);
-
 }  // namespace quorix::device_tool
