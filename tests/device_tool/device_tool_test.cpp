@@ -243,6 +243,8 @@ TEST_F(DeviceToolTest, RecordsRoundTripThroughJson) {
 }
 
 TEST_F(DeviceToolTest, FailuresAreReportedWithANonZeroStatus) {
+  // The failures below are of the commands, on a device that is there.
+  ASSERT_EQ(Run({"create"}).status, 0);
   struct Case {
     std::vector<std::string> args;
     std::string input;

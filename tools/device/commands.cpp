@@ -7,13 +7,17 @@
 #include <sstream>
 
 #include "device_access.h"
+#include "device_backup.h"
+#include "device_check.h"
 #include "device_json.h"
 #include "import/import_command.h"
+#include "load_journal.h"
 #include "note_files.h"
 #include "platform/device_folder.h"
 #include "platform/device_paths.h"
 #include "property_json.h"
 #include "registry_text.h"
+#include "store_files.h"
 #include "sync/sync_command.h"
 #include "tool_error.h"
 
@@ -58,9 +62,25 @@ void Create(const Arguments& args, std::ostream& out) {
 
 void Load(const Arguments& args, std::ostream& out) {
   Expect(args, 1, 1, "load FILE");
-  const LoadSummary summary = LoadDevice(ParseJson(ReadInput(args[0]), args[0]), FolderOf(args[0]));
+  const LoadSummary summary = LoadWithJournal(ParseJson(ReadInput(args[0]), args[0]), FolderOf(args[0]), out);
   out << "loaded " << summary.registryValues << " registry values, " << summary.records << " records, " << summary.notes
       << " notes into " << DeviceFolder().string() << "\n";
+}
+
+void Check(const Arguments& args, std::ostream& out) {
+  Expect(args, 0, 0, "check");
+  const int findings = CheckDevice(out);
+  if (findings == 0) {
+    out << "the device is whole\n";
+    return;
+  }
+  out.flush();
+  throw ToolError("the device is damaged: " + std::to_string(findings) + " finding" + (findings == 1 ? "" : "s") + ", listed above");
+}
+
+void Backup(const Arguments& args, std::ostream& out) {
+  Expect(args, 1, 1, "backup DIR");
+  BackupDevice(args[0], out);
 }
 
 void Import(const Arguments& args, std::ostream& out) {
@@ -270,35 +290,62 @@ void ButtonState(const Arguments& args, std::ostream&) {
   SetButtonDown(ButtonKeyCode(args[0]), args[1] == "down");
 }
 
+// The stores a command uses: a store it reads must be there; a store it only
+// writes is made by the platform when missing, as on a first use. Either way
+// a store that is there must be sound, or the command does not start.
+enum StoreUse : unsigned { kNoStore = 0, kReadsRegistry = 1, kReadsObjects = 2, kWritesRegistry = 4, kWritesObjects = 8 };
+constexpr unsigned kWritesBoth = kWritesRegistry | kWritesObjects;
+
 struct Command {
   const char* group;  // first word, or null for a one-word command
   const char* name;
   void (*run)(const Arguments&, std::ostream&);
+  unsigned stores;
 };
 
+// create, check and backup look at the stores themselves.
 constexpr Command kCommands[] = {
-    {nullptr, "create", Create},        {nullptr, "load", Load},          {nullptr, "import", Import},          {"reg", "get", RegGet},
-    {"reg", "set", RegSet},             {"reg", "delete", RegDelete},     {"reg", "export", RegExport},
-    {"reg", "import", RegImport},       {"db", "list", DbList},           {"db", "create", DbCreate},
-    {"db", "delete", DbDelete},         {"db", "add", DbAdd},             {"db", "dump", DbDump},
-    {"note", "add", NoteAdd},           {"button", "set", ButtonSet},     {"button", "state", ButtonState},
-    {"sources", "add", SourcesAddCommand}, {"sources", "list", SourcesListCommand},
-    {"sources", "remove", SourcesRemoveCommand}, {nullptr, "sync", SyncCommand},
+    {nullptr, "create", Create, kNoStore},
+    {nullptr, "load", Load, kWritesBoth},
+    {nullptr, "import", Import, kWritesBoth},
+    {nullptr, "check", Check, kNoStore},
+    {nullptr, "backup", Backup, kNoStore},
+    {"reg", "get", RegGet, kReadsRegistry},
+    {"reg", "set", RegSet, kWritesRegistry},
+    {"reg", "delete", RegDelete, kWritesRegistry},
+    {"reg", "export", RegExport, kReadsRegistry},
+    {"reg", "import", RegImport, kWritesRegistry},
+    {"db", "list", DbList, kReadsObjects},
+    {"db", "create", DbCreate, kWritesObjects},
+    {"db", "delete", DbDelete, kWritesObjects},
+    {"db", "add", DbAdd, kWritesObjects},
+    {"db", "dump", DbDump, kReadsObjects},
+    {"note", "add", NoteAdd, kNoStore},
+    {"button", "set", ButtonSet, kWritesRegistry},
+    {"button", "state", ButtonState, kWritesRegistry},
+    {"sources", "add", SourcesAddCommand, kWritesBoth},
+    {"sources", "list", SourcesListCommand, kWritesBoth},
+    {"sources", "remove", SourcesRemoveCommand, kWritesBoth},
+    {nullptr, "sync", SyncCommand, kWritesBoth},
 };
+
+void RequireStores(unsigned stores) {
+  if (stores & (kReadsRegistry | kWritesRegistry)) RequireSoundStore(Store::Registry, stores & kReadsRegistry);
+  if (stores & (kReadsObjects | kWritesObjects)) RequireSoundStore(Store::Objects, stores & kReadsObjects);
+}
 
 }  // namespace
 
 void RunCommand(const Arguments& args, std::ostream& out) {
   if (args.empty()) throw UsageError("no command given; see quorix-device --help");
   for (const auto& command : kCommands) {
-    if (!command.group && args[0] == command.name) {
-      command.run(Arguments(args.begin() + 1, args.end()), out);
-      return;
-    }
-    if (command.group && args[0] == command.group && args.size() > 1 && args[1] == command.name) {
-      command.run(Arguments(args.begin() + 2, args.end()), out);
-      return;
-    }
+    const bool named = command.group ? args[0] == command.group && args.size() > 1 && args[1] == command.name
+                                     : args[0] == command.name;
+    if (!named) continue;
+    RequireStores(command.stores);
+    const std::size_t words = command.group ? 2 : 1;
+    command.run(Arguments(args.begin() + static_cast<std::ptrdiff_t>(words), args.end()), out);
+    return;
   }
   throw UsageError("unknown command '" + args[0] + (args.size() > 1 ? " " + args[1] : "") + "'; see quorix-device --help");
 }
@@ -321,6 +368,14 @@ Device
                                   same items updates them (found by UID). One transaction per
                                   file; a report lists what was imported, skipped or changed.
                                   Fails when nothing could be imported.
+  check                           look the device over for damage: SQLite's integrity check of
+                                  registry.db and objectstore.db, and every note file read (empty,
+                                  unreadable, cut short, or left by a stopped write). One line per
+                                  store and for the notes, each finding below; exit status 0 when
+                                  the device is whole, 1 when something is damaged
+  backup DIR                      copy the device, also while programs use it, into the new device
+                                  folder DIR (missing or empty): the stores through SQLite's online
+                                  backup, then the files of fs/; DIR works as a device
 
 Sync with your own folders
   sources add PATH... [--as NAME] remember folders (read recursively) or files as sources; each is
@@ -403,7 +458,13 @@ Device description (load), a JSON object with any of these sections:
   "buttons":      [{"button": 1, "program": "\\Program Files\\Quorix\\QuorixViewTasks.exe", "down": false}]
   Times are UTC. Files named in a description are found beside it. See tools/device/examples/.
 
-Exit status: 0 on success, 1 when the command failed, 2 for a wrong command line.
+Writes are whole: a note is written to a temporary file beside it and renamed over the old one,
+so a full disk or a stop leaves the old note; a load stopped part way (killed, a full disk) is
+completed by running it again, without adding its records twice.
+
+Exit status: 0 on success, 1 when the command failed (check: the device is damaged), 2 for a
+wrong command line or a device store that cannot be used (missing, empty, cut short, not SQLite,
+unreadable; the message names the file and the cause).
 )";
 }
 

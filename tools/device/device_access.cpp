@@ -1,17 +1,26 @@
 // Platform calls of quorix-device, with failures turned into ToolErrors.
 #include "device_access.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <utility>
 
 #include "platform/device_folder.h"
 #include "platform/device_paths.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/kernel.h"
+#include "test_kill_point.h"
 #include "tool_error.h"
 
 namespace quorix::device_tool {
@@ -22,31 +31,41 @@ constexpr DWORD kNameCapacity = 256;
 
 std::string Narrow(WideStringView text) { return WideToUtf8(text); }
 
+// The words for a platform error code, or null for a code without words of its own.
+const char* PlatformErrorName(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND: return "not found";
+    case ERROR_PATH_NOT_FOUND: return "path not found";
+    case ERROR_ACCESS_DENIED: return "access denied";
+    case ERROR_INVALID_HANDLE: return "invalid handle";
+    case ERROR_INVALID_DATA: return "the store's data is damaged or not a store's";
+    case ERROR_WRITE_FAULT: return "the disk could not be written or read";
+    case ERROR_NOT_ENOUGH_MEMORY: return "out of memory";
+    case ERROR_INVALID_PARAMETER: return "invalid parameter";
+    case ERROR_SHARING_VIOLATION: return "in use by another program";
+    case ERROR_FILENAME_EXCED_RANGE: return "path longer than 259 characters";
+    case ERROR_INVALID_NAME: return "invalid name";
+    case ERROR_DUP_NAME: return "name already taken";
+    case ERROR_DATABASE_FULL: return "database full (65,535 records)";
+    case ERROR_KEY_DELETED: return "key deleted";
+    case ERROR_DISK_FULL: return "disk full";
+    default: return nullptr;
+  }
+}
+
+// "access denied (error 5)".
+std::string PlatformErrorText(DWORD error) {
+  const char* name = PlatformErrorName(error);
+  return std::string(name ? name : "error") + " (error " + std::to_string(error) + ")";
+}
+
 void Check(LONG result, const std::string& what) {
   if (result != ERROR_SUCCESS) ThrowPlatformError(what, static_cast<DWORD>(result));
 }
 
 }  // namespace
 
-void ThrowPlatformError(const std::string& what, DWORD error) {
-  const char* name = nullptr;
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND: name = "not found"; break;
-    case ERROR_PATH_NOT_FOUND: name = "path not found"; break;
-    case ERROR_ACCESS_DENIED: name = "access denied"; break;
-    case ERROR_INVALID_HANDLE: name = "invalid handle"; break;
-    case ERROR_INVALID_PARAMETER: name = "invalid parameter"; break;
-    case ERROR_SHARING_VIOLATION: name = "in use by another program"; break;
-    case ERROR_FILENAME_EXCED_RANGE: name = "path longer than 259 characters"; break;
-    case ERROR_INVALID_NAME: name = "invalid name"; break;
-    case ERROR_DUP_NAME: name = "name already taken"; break;
-    case ERROR_DATABASE_FULL: name = "database full (65,535 records)"; break;
-    case ERROR_KEY_DELETED: name = "key deleted"; break;
-    case ERROR_DISK_FULL: name = "disk full"; break;
-    default: break;
-  }
-  throw ToolError(what + ": " + (name ? name : "error") + " (error " + std::to_string(error) + ")");
-}
+void ThrowPlatformError(const std::string& what, DWORD error) { throw ToolError(what + ": " + PlatformErrorText(error)); }
 
 RegistryPath ParseRegistryPath(const std::string& path) {
   const std::size_t cut = path.find('\\');
@@ -140,7 +159,11 @@ bool DeleteRegistryKey(const RegistryPath& path) {
 std::vector<DatabaseSummary> ListDatabases() {
   std::vector<DatabaseSummary> list;
   HANDLE enumeration = CeFindFirstDatabase(0);
-  if (enumeration == INVALID_HANDLE_VALUE) ThrowPlatformError("listing databases", GetLastError());
+  if (enumeration == INVALID_HANDLE_VALUE) {
+    // The store's file, and what its open gave: the command cannot go on.
+    throw StoreError("the object store " + (DeviceFolder() / "objectstore.db").string() +
+                     " cannot be opened: " + PlatformErrorText(GetLastError()));
+  }
   while (CEOID oid = CeFindNextDatabase(enumeration)) {
     CEOIDINFO info{};
     if (!CeOidGetInfo(oid, &info)) continue;  // deleted meanwhile
@@ -234,19 +257,119 @@ void WriteDeviceFile(WideStringView path, std::span<const BYTE> bytes, bool crea
     const std::size_t last = full.rfind(u'\\');
     if (last != WideString::npos && last > 0) CreateDeviceFolders(WideStringView(full).substr(0, last));
   }
-  HANDLE file = CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) ThrowPlatformError("writing " + Narrow(full), GetLastError());
-  DWORD written = 0;
-  const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  const DWORD error = GetLastError();
-  CloseHandle(file);
-  if (!ok) ThrowPlatformError("writing " + Narrow(full), error);
+  const std::string what = "writing " + Narrow(full);
+  const std::optional<std::filesystem::path> host = HostPathForDevicePath(full);
+  if (!host) ThrowPlatformError(what, GetLastError());
+  std::error_code error;
+  if (std::filesystem::is_directory(*host, error) || host->filename().empty()) ThrowPlatformError(what, ERROR_ACCESS_DENIED);
+  ReplaceFileWhole(*host, bytes, what);
 }
 
 std::vector<BYTE> ReadHostFile(const std::string& hostPath) {
   std::ifstream in(hostPath, std::ios::binary);
   if (!in) throw ToolError("cannot read file '" + hostPath + "'");
   return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
+}
+
+// ---- files replaced whole -----------------------------------------------------
+
+namespace {
+
+constexpr char kPartialSuffix[] = ".partial";
+constexpr std::size_t kSuffixLength = sizeof kPartialSuffix - 1;
+constexpr std::size_t kRandomLength = 6;  // mkstemps' XXXXXX
+
+// The temporary file, removed unless it was renamed into place.
+class PartialFile {
+ public:
+  explicit PartialFile(const std::filesystem::path& target) {
+    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX" + kPartialSuffix)).string();
+    fd_ = ::mkstemps(pattern.data(), static_cast<int>(kSuffixLength));
+    if (fd_ >= 0) path_ = pattern;
+  }
+  ~PartialFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  PartialFile(const PartialFile&) = delete;
+  PartialFile& operator=(const PartialFile&) = delete;
+
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+  // Closes the file, reporting a failure of the close (a late write error).
+  bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
+  void Renamed() { path_.clear(); }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// The mode a new file gets: the old file's, else the usual one under the umask.
+mode_t ModeFor(const std::filesystem::path& target) {
+  struct stat info {};
+  if (::stat(target.c_str(), &info) == 0) return info.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+bool WriteAll(int fd, std::span<const BYTE> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      if (wrote == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+// The words for the errno of a failed write.
+std::string WriteErrorText(int error) {
+  switch (error) {
+    case ENOSPC: return "the disk is full";
+    case EDQUOT: return "the disk quota is used up";
+    case EFBIG: return "the file would be larger than allowed";
+    case EACCES:
+    case EPERM: return "access denied";
+    case EROFS: return "the device is on a read-only file system";
+    case ENOENT: return "path not found";
+    default: return std::strerror(error);
+  }
+}
+
+}  // namespace
+
+void ReplaceFileWhole(const std::filesystem::path& target, std::span<const BYTE> bytes, const std::string& what) {
+  auto fail = [&](int error) { throw ToolError(what + ": " + WriteErrorText(error) + "; nothing was changed"); };
+  PartialFile partial(target);
+  if (partial.fd() < 0) fail(errno);
+  if (::fchmod(partial.fd(), ModeFor(target)) != 0) fail(errno);
+  if (!WriteAll(partial.fd(), bytes)) fail(errno);
+  if (::fsync(partial.fd()) != 0) fail(errno);
+  if (!partial.Close()) fail(errno);
+  TestKillPoint("file-written");
+  if (::rename(partial.path().c_str(), target.c_str()) != 0) fail(errno);
+  partial.Renamed();
+  SyncFolder(target.parent_path());
+}
+
+bool IsInterruptedWriteName(const std::string& fileName) {
+  const std::size_t fixed = 1 + 1 + kRandomLength + kSuffixLength;  // ".", a name, ".XXXXXX", ".partial"
+  return fileName.size() > fixed && fileName[0] == '.' &&
+         fileName.compare(fileName.size() - kSuffixLength, kSuffixLength, kPartialSuffix) == 0 &&
+         fileName[fileName.size() - kSuffixLength - kRandomLength - 1] == '.';
+}
+
+void SyncFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);  // best effort: some file systems do not flush folders
+  ::close(fd);
 }
 
 }  // namespace quorix::device_tool

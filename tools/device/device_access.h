@@ -2,6 +2,7 @@
 // a ToolError naming what failed, and each handle is closed on every path.
 #pragma once
 
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -118,9 +119,30 @@ void CheckpointDeviceStores();
 // ---- files ------------------------------------------------------------------
 // Makes the folder and every missing folder above it.
 void CreateDeviceFolders(WideStringView folder);
-// Writes a file at a device path, replacing one that is there; with
-// createFolders the folders on the way are made.
+// Writes a file at a device path, replacing one that is there whole (see
+// ReplaceFileWhole below); with createFolders the folders on the way are made.
 void WriteDeviceFile(WideStringView path, std::span<const BYTE> bytes, bool createFolders);
 std::vector<BYTE> ReadHostFile(const std::string& hostPath);
+
+// ---- files replaced whole ------------------------------------------------------
+// The new bytes go to a temporary file in the same folder, are flushed to the
+// disk, and the temporary file is renamed over the old one; the folder is
+// flushed too. A reader therefore sees the old file or the new one, never a
+// part: a write that fails (a full disk) leaves the old file as it was and
+// removes its temporary file, and a process killed part way leaves at most a
+// temporary file that no note search lists (a hidden name that does not end
+// in ".pwi": ".NAME.XXXXXX.partial").
+
+// Writes bytes as the file target (a host path whose folder exists). Throws a
+// ToolError "<what>: <cause>" on failure, the target then untouched.
+void ReplaceFileWhole(const std::filesystem::path& target, std::span<const BYTE> bytes, const std::string& what);
+
+// True for the name of a temporary file that ReplaceFileWhole left behind when
+// it was stopped part way.
+bool IsInterruptedWriteName(const std::string& fileName);
+
+// Flushes a folder's entries (a rename or a removal in it) to the disk; best
+// effort, as some file systems do not flush folders.
+void SyncFolder(const std::filesystem::path& folder);
 
 }  // namespace quorix::device_tool

@@ -9,6 +9,8 @@
 
 #include "device_access.h"
 #include "note_files.h"
+#include "platform/device_paths.h"
+#include "platform/errors.h"
 #include "pim_json.h"
 #include "registry_text.h"
 #include "tool_error.h"
@@ -142,6 +144,13 @@ const Json& ListSection(const Json& description, const char* section) {
   return list;
 }
 
+// A path that cannot be a device path (one leading out of the device, a name
+// the handheld does not allow) is a mistake of the description, found before
+// anything is written.
+void RequireDevicePath(const WideString& path, const char* what) {
+  if (!HostPathForDevicePath(path)) ThrowPlatformError(std::string(what) + " " + WideToUtf8(path), GetLastError());
+}
+
 PreparedDevice Prepare(const Json& description, const std::filesystem::path& baseDir) {
   PreparedDevice device;
   if (description.contains("registry")) device.registry = PrepareRegistry(description["registry"]);
@@ -168,12 +177,16 @@ PreparedDevice Prepare(const Json& description, const std::filesystem::path& bas
     }
   }
   if (description.contains("folders")) {
-    for (const auto& folder : ListSection(description, "folders")) device.folders.push_back(Utf8ToWide(folder.get<std::string>()));
+    for (const auto& folder : ListSection(description, "folders")) {
+      device.folders.push_back(Utf8ToWide(folder.get<std::string>()));
+      RequireDevicePath(device.folders.back(), "folder");
+    }
   }
   if (description.contains("notes")) {
     for (const auto& note : ListSection(description, "notes")) {
       PreparedNote prepared;
       prepared.path = Utf8ToWide(note.at("path").get<std::string>());
+      RequireDevicePath(prepared.path, "note");
       if (note.contains("file")) {
         std::filesystem::path file = note["file"].get<std::string>();
         prepared.bytes = ReadHostFile((file.is_absolute() ? file : baseDir / file).string());
@@ -231,7 +244,7 @@ void SetButtonDown(BYTE keyCode, bool down) {
   key.Set(RegistryValue{u"Down", REG_DWORD, {flag, 0, 0, 0}});
 }
 
-LoadSummary LoadDevice(const Json& description, const std::filesystem::path& baseDir) {
+LoadSummary LoadDevice(const Json& description, const std::filesystem::path& baseDir, LoadProgress& progress) {
   if (!description.is_object()) throw ToolError("a device description is a JSON object");
   static const char* const kSections[] = {"registry", "categories", "contacts", "appointments", "tasks",
                                           "databases", "folders", "notes", "buttons"};
@@ -247,18 +260,14 @@ LoadSummary LoadDevice(const Json& description, const std::filesystem::path& bas
   } catch (const nlohmann::json::exception& error) {
     throw ToolError(std::string("unexpected JSON content: ") + error.what());
   }
+  progress.Checked();
 
+  // The records come first: they are the one part a second run must not write
+  // again, and their commit carries the journal's mark of it.
   LoadSummary summary;
-  for (const PreparedRegistryKey& prepared : device.registry) {
-    RegistryKey key(prepared.path, true);
-    for (const RegistryValue& value : prepared.values) {
-      key.Set(value);
-      ++summary.registryValues;
-    }
-  }
-
+  for (const PreparedRecords& prepared : device.databases) summary.records += static_cast<int>(prepared.records.size());
   EnsureStandardDatabases();
-  {
+  if (!progress.RecordsCommitted()) {
     // All records in one commit: a large description loads in seconds, and a
     // failure part way leaves the stores as they were.
     ObjectStoreBatch batch;
@@ -267,24 +276,38 @@ LoadSummary LoadDevice(const Json& description, const std::filesystem::path& bas
       if (prepared.create) EnsureDatabase(prepared.database, prepared.type);
       if (prepared.records.empty()) continue;
       OpenedDatabase db(prepared.database);
-      for (PropertyList& properties : prepared.records) {
-        db.Add(properties.values());
-        ++summary.records;
-      }
+      for (PropertyList& properties : prepared.records) db.Add(properties.values());
     }
+    progress.CommittingRecords();
     if (!batch.Commit()) ThrowPlatformError("committing the records", GetLastError());
+    progress.Passed("load-records-committed");
   }
 
+  // Each of the rest writes the same again when repeated.
+  for (const PreparedRegistryKey& prepared : device.registry) {
+    RegistryKey key(prepared.path, true);
+    for (const RegistryValue& value : prepared.values) {
+      key.Set(value);
+      ++summary.registryValues;
+      progress.Passed("load-registry-value");
+    }
+  }
   for (const WideString& folder : device.folders) CreateDeviceFolders(folder);
   for (const PreparedNote& note : device.notes) {
     WriteDeviceFile(note.path, note.bytes, true);
     ++summary.notes;
+    progress.Passed("load-note-written");
   }
   for (const PreparedButton& button : device.buttons) {
     if (button.program) SetButtonProgram(button.keyCode, *button.program);
     if (button.down) SetButtonDown(button.keyCode, *button.down);
   }
   return summary;
+}
+
+LoadSummary LoadDevice(const Json& description, const std::filesystem::path& baseDir) {
+  LoadProgress alone;
+  return LoadDevice(description, baseDir, alone);
 }
 
 }  // namespace quorix::device_tool

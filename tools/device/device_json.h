@@ -33,6 +33,25 @@ struct LoadSummary {
   int notes = 0;
 };
 
+// What a load tells and asks while it writes, so that a journal can see it
+// finished after a stop (load_journal.h). The order of writes: the records,
+// all in one commit (with the journal's mark); then the registry values, the
+// folders and the notes (each replaced whole), the buttons.
+class LoadProgress {
+ public:
+  virtual ~LoadProgress() = default;
+  // The description is checked and nothing is written yet.
+  virtual void Checked() {}
+  // True when an earlier run of this load committed its records.
+  virtual bool RecordsCommitted() { return false; }
+  // Inside the records' transaction, just before its commit.
+  virtual void CommittingRecords() {}
+  // After each step of the writes (the names of test_kill_point.h).
+  virtual void Passed(const char*) {}
+};
+
+LoadSummary LoadDevice(const Json& description, const std::filesystem::path& baseDir, LoadProgress& progress);
+// A load that nothing follows (the fuzz target's).
 LoadSummary LoadDevice(const Json& description, const std::filesystem::path& baseDir);
 
 // Hardware buttons: which program a button starts and whether it is held.

@@ -45,6 +45,9 @@ int main(int argc, char** argv) {
   } catch (const UsageError& error) {
     std::cerr << "quorix-device: " << error.what() << "\n";
     return 2;
+  } catch (const StoreError& error) {
+    std::cerr << "quorix-device: " << error.what() << "\n";
+    return 2;
   } catch (const ToolError& error) {
     std::cerr << "quorix-device: " << error.what() << "\n";
   } catch (const nlohmann::json::exception& error) {

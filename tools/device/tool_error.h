@@ -1,5 +1,8 @@
 // The one way quorix-device reports a failure: a ToolError carries the message
-// shown to the user; main prints it and exits with status 1.
+// shown to the user; main prints it and exits with status 1. A StoreError is a
+// device store that cannot be used at all (missing, damaged, unreadable): the
+// command could not start on that device, so main exits with status 2, as for
+// a wrong command line.
 #pragma once
 
 #include <stdexcept>
@@ -12,6 +15,11 @@ namespace quorix::device_tool {
 class ToolError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+class StoreError : public ToolError {
+ public:
+  using ToolError::ToolError;
 };
 
 // A failure of a platform call, with its error code spelled out.
