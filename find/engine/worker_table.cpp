@@ -3,6 +3,7 @@
 
 #include "find/engine/appointment_poster.h"
 #include "find/engine/hit_posters.h"
+#include "find/engine/idle_worker.h"
 #include "find/engine/notes_poster.h"
 #include "find/engine/notes_worker.h"
 #include "find/engine/record_worker.h"
@@ -17,5 +18,13 @@ const WorkerTable& StandardWorkerTable() {
       {u"QF_ContactsThread", ContactsDatabaseName, 63658, 0, true, RecordWorkerThread, BuildResult, PostRecordHits},
       {u"QF_TasksThread", TasksDatabaseName, 63660, 0, true, RecordWorkerThread, BuildResult, PostRecordHits},
   }};
+  return table;
+}
+
+WorkerTable ScopedWorkerTable(SearchScope scope) {
+  WorkerTable table = StandardWorkerTable();
+  for (int index = 0; index < WorkerCount; ++index) {
+    if (!(scope & ScopeBit(index))) table[index].procedure = IdleWorkerThread;
+  }
   return table;
 }

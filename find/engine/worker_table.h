@@ -25,3 +25,9 @@ using WorkerTable = std::array<WorkerTableEntry, WorkerCount>;
 
 // The standard table, in index order: notes, appointments, contacts, tasks.
 const WorkerTable& StandardWorkerTable();
+
+// The standard table for a client that sets its scope once, before its first
+// request, and never changes it (the command-line search): the workers of the
+// kinds outside scope are idle workers, which open and walk nothing at start-up.
+// The find tool, whose scope changes while it runs, keeps the standard table.
+WorkerTable ScopedWorkerTable(SearchScope scope);

@@ -109,6 +109,8 @@ SearchStatus RunSearch(const SearchOptions& options, StringLoader loadString, co
   setup.dialog = std::make_unique<CollectingSink>(collected, output.writeRow);
   setup.loadString = std::move(loadString);
   setup.beep = [](UINT) {};
+  // The scope is set once, before the find: kinds outside it need no start-up work.
+  setup.workers = ScopedWorkerTable(options.scope);
   if (!engine.Start(std::move(setup))) return SearchStatus::StartFailed;
   engine.SetScope(options.scope);
   const WideString text = Utf8ToWide(options.text);

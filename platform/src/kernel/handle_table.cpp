@@ -44,12 +44,14 @@ struct CachedLookup {
   std::weak_ptr<KernelObject> object;
 };
 constexpr std::size_t kCachedLookups = 4;
-thread_local std::array<CachedLookup, kCachedLookups> t_lookups;
-thread_local std::size_t t_nextLookup = 0;
+[[gnu::tls_model("initial-exec")]] thread_local std::array<CachedLookup, kCachedLookups> t_lookups;
+[[gnu::tls_model("initial-exec")]] thread_local std::size_t t_nextLookup = 0;
 
 void CountClose() { g_closes.fetch_add(1, std::memory_order_acq_rel); }
 
 }  // namespace
+
+std::uint64_t HandleCloses() { return g_closes.load(std::memory_order_acquire); }
 
 HANDLE RegisterHandle(std::shared_ptr<KernelObject> object) {
   Table& table = TheTable();

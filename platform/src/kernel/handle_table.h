@@ -20,6 +20,7 @@
 //   return quorix::kernel::CloseHandleOf<FindObject>(h) ? TRUE : FALSE;
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/types.h"
@@ -43,10 +44,37 @@ HANDLE RegisterHandle(std::shared_ptr<KernelObject> object);
 // The object behind a handle, or null (closed, never issued).
 std::shared_ptr<KernelObject> LookupHandle(HANDLE handle);
 
+// How many handles have been closed in the process so far: an answer looked up
+// before the latest close may be stale, one looked up since is current (values
+// are never reused, so only a close can change an answer).
+std::uint64_t HandleCloses();
+
 // The object behind a handle when it is of kind T, else null.
+//
+// A thread looks the same handle of a kind up for call after call (every read
+// and seek of an open database), so it keeps its last answer for each kind,
+// already of that kind: the usual look-up then costs neither the table nor a
+// cast. The object is held weakly, so that a kept answer never keeps a closed
+// object, and its close hook, alive.
 template <class T>
 std::shared_ptr<T> LookupHandleOf(HANDLE handle) {
-  return std::dynamic_pointer_cast<T>(LookupHandle(handle));
+  struct Kept {
+    HANDLE handle = nullptr;
+    std::uint64_t closes = 0;
+    std::weak_ptr<T> object;
+  };
+  // The library is loaded with the program, never later: its thread-local
+  // storage is reached without a call.
+  [[gnu::tls_model("initial-exec")]] static thread_local Kept kept;
+  // Taken before the table is read: a close landing after it makes the answer
+  // kept below stale rather than passing for current.
+  const std::uint64_t closes = HandleCloses();
+  if (kept.handle == handle && kept.closes == closes) {
+    if (std::shared_ptr<T> object = kept.object.lock()) return object;
+  }
+  std::shared_ptr<T> object = std::dynamic_pointer_cast<T>(LookupHandle(handle));
+  if (object) kept = Kept{handle, closes, object};
+  return object;
 }
 
 // Removes a handle from the table and returns its object (null when the handle

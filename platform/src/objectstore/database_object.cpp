@@ -91,7 +91,7 @@ struct ThreadReader {
   std::uint64_t store = 0;
   std::unique_ptr<Connection> connection;
 };
-thread_local ThreadReader threadReader;
+[[gnu::tls_model("initial-exec")]] thread_local ThreadReader threadReader;
 
 }  // namespace
 
@@ -116,7 +116,7 @@ const std::shared_ptr<Store>& CurrentStore() {
     std::uint64_t generation = 0;
     std::shared_ptr<Store> store;
   };
-  thread_local Kept kept;
+  [[gnu::tls_model("initial-exec")]] thread_local Kept kept;
   const std::uint64_t generation = DeviceFolderGeneration();
   if (kept.store && kept.generation == generation) return kept.store;
   kept = Kept{generation, SharedCurrentStore()};

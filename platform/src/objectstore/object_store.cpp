@@ -75,8 +75,8 @@ CEOID ReadRecord(HANDLE handle, DWORD flags, WORD* propertyCount, CEPROPID* prop
     const auto row = database.Current(connection);
     if (!row) return Fail(ERROR_NO_MORE_ITEMS, CEOID{0});
     // A scan reads every record: the decoded values and their layout reuse this thread's storage.
-    thread_local std::vector<StoredProperty> stored;
-    thread_local std::vector<ReadLayout::Pick> picks;
+    [[gnu::tls_model("initial-exec")]] thread_local std::vector<StoredProperty> stored;
+    [[gnu::tls_model("initial-exec")]] thread_local std::vector<ReadLayout::Pick> picks;
     if (!DecodeRecordInto(row->encoded, stored)) return Fail(ERROR_INVALID_DATA, CEOID{0});
     const bool all = propertyIds == nullptr;
     ReadLayout layout(stored, std::span<const CEPROPID>(propertyIds, all ? 0 : *propertyCount), all, picks);
