@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/device_folder.h"
+#include "platform/device_stores.h"
 #include "platform/kernel.h"
 #include "platform/resources.h"
 #include "result_lines.h"
@@ -46,10 +47,14 @@ int main(int argc, char** argv) {
     return ExitHits;
   }
   if (!options->device.empty()) ::setenv("QUORIX_DEVICE", options->device.c_str(), 1);
-  const std::filesystem::path store = quorix::DeviceFolder() / "objectstore.db";
+  const std::filesystem::path& folder = quorix::DeviceFolder();
   std::error_code ignored;
-  if (!std::filesystem::exists(store, ignored)) {
-    return Fail("no device in " + quorix::DeviceFolder().string() + " (make one with quorix-device create or import)");
+  if (!std::filesystem::exists(folder / "objectstore.db", ignored) && !std::filesystem::exists(folder / "registry.db", ignored)) {
+    return Fail("no device in " + folder.string() + " (make one with quorix-device create)");
+  }
+  // A store that cannot be read would answer every search with nothing.
+  if (const std::string problem = quorix::DeviceStoreProblem(); !problem.empty()) {
+    return Fail("cannot read the device's store " + problem);
   }
   const Library resources;
   if (!resources.handle) return Fail("the resource library quorixres was not found beside the program");

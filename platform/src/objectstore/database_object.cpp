@@ -81,7 +81,12 @@ void Connection::Keep(CEOID database, RecordView record, std::int64_t dataVersio
   }
 }
 
-Store::Store(const std::filesystem::path& storeFile) : file(storeFile), serial(NextSerial()), writer(storeFile, StoreTables::Role::Writer) {}
+Store::Store(const std::filesystem::path& storeFile) : file(storeFile), serial(NextSerial()) {}
+
+Connection& Store::Writer() {
+  if (!writer) writer = std::make_unique<Connection>(file, StoreTables::Role::Writer);
+  return *writer;
+}
 
 namespace {
 
