@@ -19,6 +19,7 @@ namespace {
 constexpr int ExitHits = 0;
 constexpr int ExitNoHits = 1;
 constexpr int ExitError = 2;
+constexpr int ExitUnread = 3;
 
 int Fail(const std::string& message) {
   std::cerr << "quorix-search: " << message << "\n";
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
 
   std::size_t rows = 0;
   ItemOriginReader origins;
+  UnreadReport unread;
   const SearchStatus status = RunSearch(
       *options,
       [&](UINT id) {
@@ -70,9 +72,14 @@ int main(int argc, char** argv) {
       [&](std::unique_ptr<FindResult> result) {
         std::cout << (options->json ? JsonLine(*result, origins) : TextLine(*result)) << "\n";
         ++rows;
-      });
+      },
+      unread);
   std::cout.flush();
   if (status == SearchStatus::StartFailed) return Fail("the search engine could not be started");
   if (status == SearchStatus::TimedOut) return Fail("the search did not finish");
+  // The hits found are printed all the same; what was left out is said.
+  for (const std::string& line : unread.Lines()) std::cerr << "quorix-search: " << line << "\n";
+  if (unread.openError != 0) return ExitError;
+  if (unread.records != 0) return ExitUnread;
   return rows == 0 ? ExitNoHits : ExitHits;
 }

@@ -21,6 +21,7 @@ struct Collected {
   std::vector<std::unique_ptr<FindResult>> pending;
   bool complete = false;
   bool startFailed = false;
+  UnreadReport unread;
 };
 
 // Results are handed to the main thread in batches of this many, so that it is
@@ -32,7 +33,7 @@ class CollectingSink final : public DialogSink {
  public:
   explicit CollectingSink(std::shared_ptr<Collected> collected) : collected_(std::move(collected)) {}
 
-  bool Post(UINT message, WPARAM, LPARAM lParam) const override {
+  bool Post(UINT message, WPARAM wParam, LPARAM lParam) const override {
     std::unique_lock lock(collected_->mutex);
     if (message == WM_FIND_RESULT) {
       // The result is ours from here on, as it is the dialog's in the program.
@@ -42,6 +43,9 @@ class CollectingSink final : public DialogSink {
       collected_->complete = true;
     } else if (message == WM_FIND_START_FAILED) {
       collected_->startFailed = true;
+    } else if (message == WM_FIND_UNREAD) {
+      collected_->unread.Add(wParam, lParam);
+      return true;
     }
     lock.unlock();
     collected_->changed.notify_all();
@@ -63,7 +67,8 @@ void HandOn(std::vector<std::unique_ptr<FindResult>>& batch, const ResultHandler
 
 }  // namespace
 
-SearchStatus RunSearch(const SearchOptions& options, StringLoader loadString, const ResultHandler& onResult) {
+SearchStatus RunSearch(const SearchOptions& options, StringLoader loadString, const ResultHandler& onResult,
+                       UnreadReport& unread) {
   FindOptions& findOptions = GlobalFindOptions();
   findOptions.searchType = options.searchType;
   findOptions.searchCase = options.matchCase ? 1 : 0;
@@ -103,6 +108,7 @@ SearchStatus RunSearch(const SearchOptions& options, StringLoader loadString, co
   engine.Shutdown();
   std::lock_guard lock(collected->mutex);
   HandOn(collected->pending, onResult);
+  unread = collected->unread;
   return status;
 }
 

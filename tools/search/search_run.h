@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "find/engine/search_coordinator.h"
+#include "find/engine/unread_report.h"
 #include "find/records/find_result.h"
 #include "search_options.h"
 
@@ -21,7 +22,9 @@ using ResultHandler = std::function<void(std::unique_ptr<FindResult>)>;
 
 // Runs the find; the kind labels come from loadString. The find options of the
 // process (search type, match case) are set from options first. The results
-// reach onResult in order while the find goes on, a batch at a time.
-SearchStatus RunSearch(const SearchOptions& options, StringLoader loadString, const ResultHandler& onResult);
+// reach onResult in order while the find goes on, a batch at a time; what the
+// workers could not read of the store goes to unread.
+SearchStatus RunSearch(const SearchOptions& options, StringLoader loadString, const ResultHandler& onResult,
+                       UnreadReport& unread);
 
 }  // namespace quorix::search_tool
