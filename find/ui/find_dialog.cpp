@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "find/engine/unread_report.h"
 #include "find/settings/find_options.h"
@@ -333,14 +332,14 @@ void FindDialog::OnComplete() {
   EnableInput(true);
   // What could not be read is said after the hits; a store that could not be
   // opened at all is no "nothing found".
-  const std::vector<std::string> unread = unread_.Lines();
+  const UnreadReport::Notice unread = unread_.Tell();
   if (showingMessageRow_) {
     ClearAndDeleteRows(list_);
     rowCount_ = 0;
-    if (unread_.openError == 0) InsertMessageRow(list_, rowCount_++, NothingFoundString);
-    for (const std::string& line : unread) InsertMessageRow(list_, rowCount_++, Utf8ToWide(line));
+    if (!unread.storeUnreadable) InsertMessageRow(list_, rowCount_++, NothingFoundString);
+    for (const std::string& line : unread.lines) InsertMessageRow(list_, rowCount_++, Utf8ToWide(line));
   } else {
-    for (const std::string& line : unread) InsertMessageRow(list_, rowCount_++, Utf8ToWide(line));
+    for (const std::string& line : unread.lines) InsertMessageRow(list_, rowCount_++, Utf8ToWide(line));
     // The rows may now need the scroll bar, which the column must leave free
     // for the dates at the rows' right ends.
     RECT list{};

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -123,15 +125,39 @@ class FindToolFaults : public ::testing::Test {
 };
 
 TEST_F(FindToolFaults, AStoreThatCannotBeReadIsSaidInTheListNotNothingFound) {
-  const fs::path store = device_.path() / "objectstore.db";
-  const auto half = fs::file_size(store) / 2;
-  fs::resize_file(store, half);
-  int status = -1;
-  const std::vector<Row> rows = Find({}, status);
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].kind, -1);
-  EXPECT_NE(rows[0].description.find(store.string() + ": the file is damaged"), std::string::npos) << rows[0].description;
-  EXPECT_EQ(fs::file_size(store), half) << "the store was written";
+  struct Case {
+    const char* file;
+    const char* cause;
+    std::function<void(const fs::path&)> damage;
+  };
+  const Case cases[] = {
+      {"objectstore.db", "the file is damaged", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }},
+      {"objectstore.db", "the file does not exist", [](const fs::path& file) { fs::remove(file); }},
+      {"registry.db", "the file is not a store",
+       [](const fs::path& file) {
+         std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+         out.write("not a store, not SQLite at all.", 32);
+       }},
+  };
+  const fs::path pristine = work_ / "pristine";
+  fs::create_directories(work_);
+  fs::copy(device_.path(), pristine, fs::copy_options::recursive);
+  for (const Case& each : cases) {
+    SCOPED_TRACE(std::string(each.file) + ": " + each.cause);
+    fs::remove_all(device_.path());
+    fs::copy(pristine, device_.path(), fs::copy_options::recursive);
+    const fs::path file = device_.path() / each.file;
+    each.damage(file);
+    const bool existed = fs::exists(file);
+    const auto size = existed ? fs::file_size(file) : 0;
+    int status = -1;
+    const std::vector<Row> rows = Find({}, status);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].kind, -1);
+    EXPECT_NE(rows[0].description.find(file.string() + ": " + each.cause), std::string::npos) << rows[0].description;
+    ASSERT_EQ(fs::exists(file), existed) << "a store was made";
+    if (existed) EXPECT_EQ(fs::file_size(file), size) << "the store was written";
+  }
 }
 
 TEST_F(FindToolFaults, RecordsOfADamagedPageAreCountedInARowAfterTheHits) {

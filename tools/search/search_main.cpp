@@ -78,8 +78,9 @@ int main(int argc, char** argv) {
   if (status == SearchStatus::StartFailed) return Fail("the search engine could not be started");
   if (status == SearchStatus::TimedOut) return Fail("the search did not finish");
   // The hits found are printed all the same; what was left out is said.
-  for (const std::string& line : unread.Lines()) std::cerr << "quorix-search: " << line << "\n";
-  if (unread.openError != 0) return ExitError;
+  const UnreadReport::Notice notice = unread.Tell();
+  for (const std::string& line : notice.lines) std::cerr << "quorix-search: " << line << "\n";
+  if (notice.storeUnreadable) return ExitError;
   if (unread.records != 0) return ExitUnread;
   return rows == 0 ? ExitNoHits : ExitHits;
 }

@@ -95,22 +95,26 @@ bool Writable(const std::filesystem::path& folder) {
 
 std::filesystem::path DeviceRunFolder() {
   // Asked for every named object and window list; decided once per device.
-  static std::mutex mutex;
-  static std::uint64_t decided = 0;
-  static std::filesystem::path folder;
-  std::lock_guard lock(mutex);
+  // Never destroyed: the window endpoint removes its socket at exit.
+  struct Decided {
+    std::mutex mutex;
+    std::uint64_t generation = 0;
+    std::filesystem::path folder;
+  };
+  static Decided* decided = new Decided;
+  std::lock_guard lock(decided->mutex);
   const std::uint64_t generation = DeviceFolderGeneration();
-  if (decided != generation) {
+  if (decided->generation != generation) {
     const std::filesystem::path& device = DeviceFolder();
-    folder = device / "run";
+    decided->folder = device / "run";
     // A device that cannot be written (a read-only mount, another user's
     // folder) is still used: its running programs keep their state apart.
-    if (!Writable(folder)) {
-      if (auto runtime = RuntimeRunFolder(device)) folder = *runtime;
+    if (!Writable(decided->folder)) {
+      if (auto runtime = RuntimeRunFolder(device)) decided->folder = *runtime;
     }
-    decided = generation;
+    decided->generation = generation;
   }
-  return folder;
+  return decided->folder;
 }
 
 void ResetDeviceFolderForTesting() {

@@ -137,13 +137,13 @@ void CheckFileBeforeOpen(const std::filesystem::path& file, OpenMode mode) {
                       std::string("the file cannot be reached: ") + std::strerror(error));
   }
   if (!S_ISREG(status.st_mode)) throw SqliteError(SQLITE_CANTOPEN, "it is not a file");
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  // Asked without opening the file: closing a descriptor of it would drop the
+  // locks that this process's other connections hold on it.
+  if (::faccessat(AT_FDCWD, file.c_str(), R_OK, AT_EACCESS) != 0) {
     const int error = errno;
     throw SqliteError(error == EACCES || error == EPERM ? SQLITE_PERM : SQLITE_CANTOPEN,
                       std::string("the file cannot be read: ") + std::strerror(error));
   }
-  ::close(fd);
   if (status.st_size == 0 && mode != OpenMode::Create) throw SqliteError(SQLITE_NOTADB, "the file is empty");
 }
 
