@@ -124,20 +124,25 @@ class FindToolFaults : public ::testing::Test {
   const fs::path work_ = device_.path().string() + "-work";
 };
 
+// The records are still searched when only the registry cannot be read; the
+// row that says so follows the hits.
 TEST_F(FindToolFaults, AStoreThatCannotBeReadIsSaidInTheListNotNothingFound) {
   struct Case {
     const char* file;
     const char* cause;
     std::function<void(const fs::path&)> damage;
+    int hits;
   };
   const Case cases[] = {
-      {"objectstore.db", "the file is damaged", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }},
-      {"objectstore.db", "the file does not exist", [](const fs::path& file) { fs::remove(file); }},
+      {"objectstore.db", "the file is damaged", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); },
+       0},
+      {"objectstore.db", "the file does not exist", [](const fs::path& file) { fs::remove(file); }, 0},
       {"registry.db", "the file is not a store",
        [](const fs::path& file) {
          std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
          out.write("not a store, not SQLite at all.", 32);
-       }},
+       },
+       kContacts},
   };
   const fs::path pristine = work_ / "pristine";
   fs::create_directories(work_);
@@ -152,11 +157,14 @@ TEST_F(FindToolFaults, AStoreThatCannotBeReadIsSaidInTheListNotNothingFound) {
     const auto size = existed ? fs::file_size(file) : 0;
     int status = -1;
     const std::vector<Row> rows = Find({}, status);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].kind, -1);
-    EXPECT_NE(rows[0].description.find(file.string() + ": " + each.cause), std::string::npos) << rows[0].description;
+    ASSERT_EQ(static_cast<int>(rows.size()), each.hits + 1);
+    EXPECT_EQ(Hits(rows), each.hits);
+    EXPECT_EQ(rows.back().kind, -1);
+    EXPECT_NE(rows.back().description.find(file.string() + ": " + each.cause), std::string::npos) << rows.back().description;
     ASSERT_EQ(fs::exists(file), existed) << "a store was made";
-    if (existed) EXPECT_EQ(fs::file_size(file), size) << "the store was written";
+    if (existed) {
+      EXPECT_EQ(fs::file_size(file), size) << "the store was written";
+    }
   }
 }
 
