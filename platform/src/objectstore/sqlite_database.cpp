@@ -270,11 +270,20 @@ void Database::OpenFile(OpenMode mode, bool immutable) {
 }
 
 void Database::CheckIsStore(const StoreSchema& schema) {
-  // The first read of the file: a damaged or foreign file fails here.
+  // The first read of the file: a damaged or foreign file fails here. Another
+  // process switching the file's mode holds it for a moment; that is waited for.
   std::set<std::string, std::less<>> tables;
-  auto& query = Prepare("SELECT name FROM sqlite_schema WHERE type = 'table'");
-  while (query.Step()) tables.emplace(query.Text(0));
-  query.Reset();
+  for (int attempt = 0;; ++attempt) {
+    try {
+      tables.clear();
+      auto& query = Prepare("SELECT name FROM sqlite_schema WHERE type = 'table'");
+      while (query.Step()) tables.emplace(query.Text(0));
+      query.Reset();
+      break;
+    } catch (const SqliteError& error) {
+      if (!error.busy() || attempt >= kMaxAttempts) throw;
+    }
+  }
   for (const char* table : schema.tables) {
     if (!tables.contains(table)) {
       throw SqliteError(SQLITE_NOTADB, std::string("the file holds no ") + schema.kind + " (it is not a store of a device)");
