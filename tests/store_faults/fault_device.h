@@ -9,6 +9,7 @@
 // away the write permission, which then stops the programs' writes.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -16,6 +17,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "temp_device.h"
 
 namespace store_faults {
 
@@ -63,5 +66,21 @@ void MakeReadOnlyForPrograms(const std::filesystem::path& device, const std::fil
 void MakeWritableAgain(const std::filesystem::path& device);
 // Makes a file of the device unreadable for the programs run with asOtherUser.
 void MakeUnreadableForPrograms(const std::filesystem::path& device, const std::filesystem::path& file);
+
+// A test on a device of `contacts` contacts in a bare folder of its own, with
+// a work folder beside it for what the programs write; both go at the end.
+class FaultDeviceTest : public ::testing::Test {
+ protected:
+  explicit FaultDeviceTest(int contacts) : contacts_(contacts) {}
+  void SetUp() override { ASSERT_TRUE(WriteContactsDevice(device_.path(), contacts_)); }
+  void TearDown() override {
+    MakeWritableAgain(device_.path());
+    std::filesystem::remove_all(work_);
+  }
+
+  const int contacts_;
+  quorix::testing::TempDevice device_{quorix::testing::TempDevice::Bare};
+  const std::filesystem::path work_ = device_.path().string() + "-work";
+};
 
 }  // namespace store_faults

@@ -24,13 +24,11 @@
 #include "platform/display.h"
 #include "platform/kernel.h"
 #include "platform/windows.h"
-#include "temp_device.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace store_faults;
-using quorix::testing::TempDevice;
 
 constexpr const char* kTextVariable = "QUORIX_FAULTS_FIND_TEXT";
 constexpr int kContacts = 1200;
@@ -86,13 +84,9 @@ struct Row {
   std::string description;
 };
 
-class FindToolFaults : public ::testing::Test {
+class FindToolFaults : public FaultDeviceTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(WriteContactsDevice(device_.path(), kContacts)); }
-  void TearDown() override {
-    MakeWritableAgain(device_.path());
-    fs::remove_all(work_);
-  }
+  FindToolFaults() : FaultDeviceTest(kContacts) {}
 
   // The rows of a find for the contacts' word, and the child's exit status.
   std::vector<Row> Find(RunOptions options, int& status) {
@@ -101,7 +95,6 @@ class FindToolFaults : public ::testing::Test {
     const ProgramRun run = RunProgram(fs::read_symlink("/proc/self/exe").string(), {"--gtest_filter=FindToolChild.*"},
                                       work_ / "find", options);
     status = run.status;
-    if (std::getenv("QUORIX_FAULTS_SHOW")) std::fprintf(stderr, "%s\n%s\n", run.out.c_str(), run.err.c_str());
     std::vector<Row> rows;
     std::size_t at = 0;
     for (std::size_t end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1) {
@@ -120,8 +113,6 @@ class FindToolFaults : public ::testing::Test {
     return hits;
   }
 
-  TempDevice device_{TempDevice::Bare};
-  const fs::path work_ = device_.path().string() + "-work";
 };
 
 // The records are still searched when only the registry cannot be read; the

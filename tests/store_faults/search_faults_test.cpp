@@ -13,13 +13,11 @@
 #include <string>
 
 #include "fault_device.h"
-#include "temp_device.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace store_faults;
-using quorix::testing::TempDevice;
 
 constexpr int kContacts = 1500;
 
@@ -36,21 +34,15 @@ int Lines(const std::string& text) {
   return lines;
 }
 
-class SearchFaults : public ::testing::Test {
+class SearchFaults : public FaultDeviceTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(WriteContactsDevice(device_.path(), kContacts)); }
-  void TearDown() override {
-    MakeWritableAgain(device_.path());
-    fs::remove_all(work_);
-  }
+  SearchFaults() : FaultDeviceTest(kContacts) {}
 
   ProgramRun Search(const RunOptions& options = {}) {
     return RunProgram(QUORIX_SEARCH_TOOL, {"--device", device_.path().string(), "--scope", "contacts", kContactWord},
                       work_ / "search", options);
   }
 
-  TempDevice device_{TempDevice::Bare};
-  const fs::path work_ = device_.path().string() + "-work";
 };
 
 TEST_F(SearchFaults, AStoreThatCannotBeReadIsAnErrorNamingTheFileAndTheCause) {
