@@ -66,6 +66,7 @@
 #include "find/records/find_result.h"
 #include "find/records/record_store.h"
 #include "platform/device_folder.h"
+#include "platform/device_stores.h"
 #include "pim_generator.h"
 
 namespace {
@@ -95,6 +96,7 @@ class BenchDevice {
       path_ = pattern;
     }
     ::setenv("QUORIX_DEVICE", path_.c_str(), 1);
+    quorix::CreateDeviceStores();
   }
   ~BenchDevice() {
     std::error_code ignored;

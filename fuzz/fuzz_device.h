@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/device_folder.h"
+#include "platform/device_stores.h"
 #include "platform/kernel.h"
 #include "platform/time_zone.h"
 
@@ -33,6 +34,7 @@ class FuzzDevice {
     path_ = pattern;
     ::setenv("QUORIX_DEVICE", path_.c_str(), 1);
     ResetDeviceFolderForTesting();
+    CreateDeviceStores();
   }
   ~FuzzDevice() {
     std::error_code ignored;

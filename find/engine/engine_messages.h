@@ -14,6 +14,10 @@
 constexpr UINT WM_FIND_START_FAILED = 2224;  // wParam 0, lParam 0
 constexpr UINT WM_FIND_COMPLETE = 2226;      // wParam 0, lParam 0
 constexpr UINT WM_FIND_RESULT = 2227;        // lParam: a heap FindResult, owned by the dialog from then on
+// A worker could not read all of its store for the find whose hits it has just
+// posted. wParam: the records it stepped over because they could not be read;
+// lParam: the error that kept its database from opening, 0 when it opened.
+constexpr UINT WM_FIND_UNREAD = 2228;
 
 // SearchCoordinator to its own thread.
 constexpr UINT WM_ENGINE_START_WORKERS = 2324;

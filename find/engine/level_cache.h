@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "find/records/record_hit.h"
+#include "platform/types.h"
 #include "platform/wide_string.h"
 
 class RecordDigests;
@@ -50,6 +51,16 @@ class MatcherOps {
   // (a record's match flags), so that the hits of a level are those a full scan
   // for its text would give.
   virtual bool Recheck(const WideString& text, RecordHit& hit) = 0;
+
+  // What the hits of the last level could not take in: the items the latest
+  // scan stepped over because they could not be read, and the error that kept
+  // the kind's store from opening (0 when it opened). A find reports them
+  // after its hits; skipping an item lets the scan go on, but never silently.
+  struct Unread {
+    DWORD items = 0;
+    DWORD openError = 0;
+  };
+  virtual Unread Unreadable() const { return {}; }
 };
 
 // Brings the cache up to text; final is set for a find. Returns early, leaving

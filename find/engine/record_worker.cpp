@@ -5,6 +5,8 @@
 #include "find/engine/search_cancelled.h"
 #include "find/engine/worker_loop.h"
 #include "find/records/record_store.h"
+#include "platform/errors.h"
+#include "platform/kernel.h"
 
 RecordMatcherOps::~RecordMatcherOps() = default;
 
@@ -31,7 +33,9 @@ void RecordMatcherOps::Scan(SearchLevel& level, bool forFind) {
   if (!forFind && !IsMissingDatabase(database_) && ReadDatabaseStamp(databaseId_, stamp)) {
     digests = std::make_shared<RecordDigests>(stamp, CurrentDigestOptions());
   }
-  ScanDatabase(MakeRecordSearchContext(context_), database_, databaseId_, level.text, level.hits, digests.get());
+  unread_.items = 0;
+  ScanDatabase(MakeRecordSearchContext(context_), database_, databaseId_, level.text, level.hits, digests.get(),
+               &unread_.items);
   if (digests && digests->Bytes() != 0) level.digests = std::move(digests);
 }
 
@@ -69,11 +73,13 @@ DWORD RecordWorkerThread(LPVOID argument) {
 
   CEOID databaseId = 0;
   DatabaseHandle database = OpenDatabaseByName(context.storeName.c_str(), 0, true, &databaseId);
-  // A database that cannot be opened is searched as an empty one.
+  // A database that cannot be opened is searched as an empty one; a store
+  // that has none of that name is an empty one, any other failure is told.
+  const DWORD openError = database.IsOpen() ? ERROR_SUCCESS : GetLastError();
   const HANDLE store = database.IsOpen() ? database.get() : nullptr;
   if (context.usesCategories) context.slot->categories.Open();
 
-  RecordMatcherOps ops(context, store, databaseId);
+  RecordMatcherOps ops(context, store, databaseId, openError == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : openError);
   ServeWorkerRequests(context, ops, store, databaseId);
 
   database.Close();

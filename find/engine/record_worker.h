@@ -24,20 +24,26 @@
 class RecordMatcherOps final : public MatcherOps {
  public:
   // A missing database (0 or INVALID_HANDLE_VALUE) finds nothing.
-  RecordMatcherOps(const WorkerContext& context, HANDLE database, CEOID databaseId)
-      : context_(context), database_(database), databaseId_(databaseId) {}
+  // openError: why the database could not be opened (0 when it was, or when
+  // the store simply has no such database).
+  RecordMatcherOps(const WorkerContext& context, HANDLE database, CEOID databaseId, DWORD openError = 0)
+      : context_(context), database_(database), databaseId_(databaseId) {
+    unread_.openError = openError;
+  }
   ~RecordMatcherOps() override;
 
   void ScanFresh(SearchLevel& level, bool forFind) override;
   void Scan(SearchLevel& level, bool forFind) override;
   void BeginRecheck(const SearchLevel& previous, SearchLevel& added) override;
   bool Recheck(const WideString& text, RecordHit& hit) override;
+  Unread Unreadable() const override { return unread_; }
 
  private:
   const WorkerContext& context_;
   HANDLE database_;
   CEOID databaseId_;
   bool categoriesLoaded_ = false;
+  Unread unread_;  // the records the latest scan could not read
   // The digests of the re-test under way, when they stand for the database.
   std::shared_ptr<const RecordDigests> retestDigests_;
   std::optional<DigestSearch> retestSearch_;

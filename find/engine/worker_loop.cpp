@@ -1,6 +1,7 @@
 // The request loop shared by the search workers.
 #include "find/engine/worker_loop.h"
 
+#include "find/engine/dialog_sink.h"
 #include "find/engine/engine_messages.h"
 #include "find/engine/search_cancelled.h"
 #include "find/records/text_match.h"
@@ -36,6 +37,10 @@ void ServeFind(WorkerContext& context, MatcherOps& ops, HANDLE store, CEOID stor
   if (!IsSearchCancelled() && !cache.empty()) {
     context.searchText = text;
     if (!cache.back().hits.empty()) PostFinalLevel(context, cache.back(), store, storeId);
+    // Sent before the reply, so the dialog has it before the find's end.
+    const MatcherOps::Unread unread = ops.Unreadable();
+    if ((unread.items != 0 || unread.openError != 0) && context.dialog && !IsSearchCancelled())
+      context.dialog->Post(WM_FIND_UNREAD, unread.items, static_cast<LPARAM>(unread.openError));
   }
   cache.clear();
   context.searchText.clear();

@@ -9,6 +9,8 @@
 #include "find/records/record_digests.h"
 #include "find/records/record_store.h"
 #include "find/records/text_match.h"
+#include "platform/errors.h"
+#include "platform/kernel.h"
 
 TextPropertyRule RuleForTextProperty(CEPROPID id) {
   using namespace PropertyId;
@@ -206,7 +208,7 @@ bool MatchRecord(const RecordSearchContext& context, HANDLE database, WideString
 }
 
 bool ScanDatabase(const RecordSearchContext& context, HANDLE database, CEOID databaseId, WideStringView searchText,
-                  RecordHitList& hits, RecordDigests* digests) {
+                  RecordHitList& hits, RecordDigests* digests, DWORD* unreadableCount) {
   if (IsMissingDatabase(database)) return false;
   const WORD records = RecordCount(databaseId);
   if (records == 0) return false;
@@ -223,7 +225,10 @@ bool ScanDatabase(const RecordSearchContext& context, HANDLE database, CEOID dat
       quorix::KeepReadRecordForSeeks(database, hit.recordId);
     }
     // A record that cannot be read is stepped over, so the ones after it are searched.
-    if (unreadable) CeSeekDatabase(database, CEDB_SEEK_CURRENT, 1, &index);
+    if (unreadable) {
+      if (unreadableCount && GetLastError() != ERROR_NO_MORE_ITEMS) ++*unreadableCount;
+      CeSeekDatabase(database, CEDB_SEEK_CURRENT, 1, &index);
+    }
   }
   return !hits.empty();
 }

@@ -63,9 +63,11 @@ bool MatchRecord(const RecordSearchContext& context, HANDLE database, WideString
 // Tests every record of the database, in store order, appending one hit per match.
 // True when the list holds any hit afterwards; false at once when stopped (the
 // hits collected so far stay in the list). With digests given, each hit's
-// record is kept there too and the hit's digest field tells where.
+// record is kept there too and the hit's digest field tells where. A record
+// that cannot be read (a damaged store) is stepped over, and counted in
+// *unreadableCount when given.
 bool ScanDatabase(const RecordSearchContext& context, HANDLE database, CEOID databaseId, WideStringView searchText,
-                  RecordHitList& hits, RecordDigests* digests = nullptr);
+                  RecordHitList& hits, RecordDigests* digests = nullptr, DWORD* unreadableCount = nullptr);
 
 // True when the record still matches (a longer) search text; then retested, when
 // given, receives the hit as the longer text finds it (its match flags may differ

@@ -3,7 +3,9 @@
 #include "find/ui/find_dialog.h"
 
 #include <memory>
+#include <string>
 
+#include "find/engine/unread_report.h"
 #include "find/settings/find_options.h"
 #include "find/shell/dpi_metrics.h"
 #include "find/shell/drawing_resources.h"
@@ -111,6 +113,7 @@ class FindDialog {
   void OnStartFailed();
   void OnComplete();
   void OnResult(FindResult* result);
+  void OnUnread(WPARAM wParam, LPARAM lParam) { unread_.Add(wParam, lParam); }
   bool OnKeyDown(WPARAM key, LPARAM lParam);
   bool OnNotify(NMHDR* header);
 
@@ -131,6 +134,7 @@ class FindDialog {
   bool searching_ = false;
   bool showingMessageRow_ = true;
   int rowCount_ = 0;
+  UnreadReport unread_;  // what the find under way could not read
   HCURSOR savedCursor_ = nullptr;
 };
 
@@ -264,6 +268,7 @@ void FindDialog::StartFind() {
   showingMessageRow_ = true;
   ClearAndDeleteRows(list_);
   rowCount_ = 0;
+  unread_ = UnreadReport();
   EnableInput(false);
   InsertMessageRow(list_, 0, SearchingString);
   savedCursor_ = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
@@ -325,10 +330,16 @@ void FindDialog::OnComplete() {
   searching_ = false;
   SetCaption(FindCaptionString);
   EnableInput(true);
+  // What could not be read is said after the hits; a store that could not be
+  // opened at all is no "nothing found".
+  const UnreadReport::Notice unread = unread_.Tell();
   if (showingMessageRow_) {
     ClearAndDeleteRows(list_);
-    InsertMessageRow(list_, 0, NothingFoundString);
+    rowCount_ = 0;
+    if (!unread.storeUnreadable) InsertMessageRow(list_, rowCount_++, NothingFoundString);
+    for (const std::string& line : unread.lines) InsertMessageRow(list_, rowCount_++, Utf8ToWide(line));
   } else {
+    for (const std::string& line : unread.lines) InsertMessageRow(list_, rowCount_++, Utf8ToWide(line));
     // The rows may now need the scroll bar, which the column must leave free
     // for the dates at the rows' right ends.
     RECT list{};
@@ -421,6 +432,9 @@ INT_PTR FindDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
       return TRUE;
     case WM_FIND_RESULT:
       self->OnResult(reinterpret_cast<FindResult*>(lParam));
+      return TRUE;
+    case WM_FIND_UNREAD:
+      self->OnUnread(wParam, lParam);
       return TRUE;
     default:
       return FALSE;

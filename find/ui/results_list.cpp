@@ -40,10 +40,12 @@ bool InsertResultRow(HWND list, int index, std::unique_ptr<FindResult> result) {
   return true;
 }
 
-void InsertMessageRow(HWND list, int index, UINT textId) {
+void InsertMessageRow(HWND list, int index, UINT textId) { InsertMessageRow(list, index, WideString(LoadResourceString(textId))); }
+
+void InsertMessageRow(HWND list, int index, WideString text) {
   auto row = std::make_unique<FindResult>();
   row->kind = ItemKind::MessageRow;
-  row->description = LoadResourceString(textId);
+  row->description = std::move(text);
   InsertResultRow(list, index, std::move(row));
 }
 

@@ -18,6 +18,8 @@ void ClearAndDeleteRows(HWND list);
 bool InsertResultRow(HWND list, int index, std::unique_ptr<FindResult> result);
 // Inserts a message row showing string textId at `index`.
 void InsertMessageRow(HWND list, int index, UINT textId);
+// Inserts a message row showing text at `index`.
+void InsertMessageRow(HWND list, int index, WideString text);
 // The FindResult of a row, or null.
 FindResult* RowResult(HWND list, int index);
 // Makes row `index` selected and focused.

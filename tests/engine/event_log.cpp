@@ -128,8 +128,10 @@ std::string Dump(const std::vector<EngineEvent>& events) {
   return out.str();
 }
 
-bool RecordingDialog::Post(UINT message, WPARAM, LPARAM lParam) const {
+bool RecordingDialog::Post(UINT message, WPARAM wParam, LPARAM lParam) const {
   EngineEvent event(EventKind::Dialog, -1, message);
+  event.wParam = wParam;
+  event.lParam = message == WM_FIND_RESULT ? 0 : lParam;
   if (message == WM_FIND_RESULT) {
     std::unique_ptr<FindResult> result(reinterpret_cast<FindResult*>(lParam));
     event.text = result->description;

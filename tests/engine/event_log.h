@@ -44,6 +44,9 @@ struct EngineEvent {
   // For a posted result: its record id and ItemKind.
   CEOID record = 0;
   int itemKind = -1;
+  // For a message to the dialog: its parameters (a result's are its record's).
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
 };
 
 std::string Describe(const EngineEvent& event);

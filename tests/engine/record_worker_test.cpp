@@ -4,7 +4,10 @@
 // are read again at every full scan; missing databases find nothing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 #include <thread>
 
 #include "test_store.h"
@@ -19,6 +22,7 @@
 #include "find/records/record_digests.h"
 #include "find/records/record_store.h"
 #include "find/settings/find_options.h"
+#include "platform/errors.h"
 #include "temp_device.h"
 
 namespace engine_test {
@@ -217,6 +221,30 @@ TEST_F(RecordWorkerTest, WithoutDatabasesEveryWorkerStillAnswers) {
   const auto events = FinalEvents();
   EXPECT_EQ(Count(events, EventKind::Dialog), 1) << Dump(events);
   EXPECT_EQ(Count(events, EventKind::Dialog, -1, WM_FIND_COMPLETE), 1);
+}
+
+// A store that cannot be opened is no empty store: after the find each record
+// worker tells why its database did not open, before the find's end. (A store
+// that has no such databases tells nothing: the test above.)
+TEST_F(RecordWorkerTest, AStoreThatCannotBeOpenedIsToldAfterTheFind) {
+  std::filesystem::resize_file(device.path() / "objectstore.db", 0);
+  Start(SearchScopeAll);
+  FindAndWait(u"abc");
+
+  const auto events = FinalEvents();
+  std::vector<std::pair<WPARAM, LPARAM>> told;
+  bool afterComplete = false;
+  for (const EngineEvent& event : events) {
+    if (event.kind != EventKind::Dialog) continue;
+    if (event.message == WM_FIND_COMPLETE) afterComplete = true;
+    if (event.message == WM_FIND_UNREAD) {
+      EXPECT_FALSE(afterComplete) << Dump(events);
+      told.emplace_back(event.wParam, event.lParam);
+    }
+  }
+  EXPECT_EQ(told, (std::vector<std::pair<WPARAM, LPARAM>>(3, {0, static_cast<LPARAM>(ERROR_FILE_CORRUPT)})))
+      << Dump(events);
+  EXPECT_EQ(std::filesystem::file_size(device.path() / "objectstore.db"), 0u) << "the store was written";
 }
 
 // The largest database the store allows: each matching contact arrives once and

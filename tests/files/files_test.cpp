@@ -77,7 +77,7 @@ class FilesTest : public ::testing::Test {
     return names;
   }
 
-  quorix::testing::TempDevice device_;
+  quorix::testing::TempDevice device_{quorix::testing::TempDevice::Bare};
 };
 
 TEST_F(FilesTest, WriteThenReadBackThroughAnotherSpelling) {

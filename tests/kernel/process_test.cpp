@@ -186,7 +186,7 @@ TEST(KernelNamedMutexes, AMutexHeldByASecondProcessExistsHere) {
 }
 
 TEST(KernelNamedMutexes, NamesNeverLeaveTheRunFolder) {
-  quorix::testing::TempDevice device;
+  quorix::testing::TempDevice device(quorix::testing::TempDevice::Bare);
   const WideString names[] = {u"../../escape", u"\\..\\x", u"a/b", u"/etc/passwd", WideString(300, u'n')};
   for (const WideString& name : names) {
     ScopedHandle mutex(CreateMutexW(nullptr, FALSE, name.c_str()));

@@ -283,7 +283,7 @@ TEST_F(ObjectStoreTest, AStoreWithPagesOfAnotherSizeReadsTheSame) {
   EXPECT_EQ(PageSizeOf(file), 16384);
 
   // The same store with 4 KiB pages, on a device of its own.
-  quorix::testing::TempDevice other;
+  quorix::testing::TempDevice other(quorix::testing::TempDevice::Bare);
   std::filesystem::copy_file(file, other.path() / "objectstore.db");
   if (std::filesystem::exists(file.string() + "-wal")) {
     std::filesystem::copy_file(file.string() + "-wal", other.path() / "objectstore.db-wal");

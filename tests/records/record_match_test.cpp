@@ -359,8 +359,8 @@ void DamageRecord(const std::filesystem::path& device, CEOID record) {
   sqlite3_close(store);
 }
 
-// A record that cannot be read is passed over: the records after it are still
-// searched, and so is a damaged record at the very end.
+// A record that cannot be read is passed over and counted: the records after
+// it are still searched, and so is a damaged record at the very end.
 TEST_F(ScanTest, AnUnreadableRecordDoesNotEndTheScan) {
   ScopedSearchOptions options(SearchTypeFieldsAndNotes, 0);
   const CEOID ann = store_.Add(Values().Text(PropertyId::FileAs, u"Ann Holt"));
@@ -372,10 +372,12 @@ TEST_F(ScanTest, AnUnreadableRecordDoesNotEndTheScan) {
 
   DatabaseHandle database = OpenStore();
   RecordHitList hits;
-  EXPECT_TRUE(ScanDatabase(context_, database.get(), storeId_, u"ho", hits));
+  DWORD unreadable = 0;
+  EXPECT_TRUE(ScanDatabase(context_, database.get(), storeId_, u"ho", hits, nullptr, &unreadable));
   std::vector<CEOID> found;
   for (const RecordHit& hit : hits) found.push_back(hit.recordId);
   EXPECT_EQ(found, (std::vector<CEOID>{ann, hal}));
+  EXPECT_EQ(unreadable, 2u);
 }
 
 TEST_F(ScanTest, FindsNothingInAMissingOrEmptyDatabase) {

@@ -1,5 +1,7 @@
 // A device folder of its own for one test: a fresh temporary folder that the
-// layer uses as QUORIX_DEVICE while the object lives, removed afterwards.
+// layer uses as QUORIX_DEVICE while the object lives, removed afterwards. It
+// holds a new device's stores, as quorix-device create makes them, unless the
+// test asks for a bare folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,18 +11,23 @@
 #include <string>
 
 #include "platform/device_folder.h"
+#include "platform/device_stores.h"
 
 namespace quorix::testing {
 
 class TempDevice {
  public:
-  TempDevice() {
+  enum Contents { WithStores, Bare };
+
+  explicit TempDevice(Contents contents = WithStores) {
     std::string pattern = (std::filesystem::temp_directory_path() / "quorix-test-XXXXXX").string();
     char* made = ::mkdtemp(pattern.data());
     if (!made) ADD_FAILURE() << "cannot make a temporary device folder";
     path_ = pattern;
     ::setenv("QUORIX_DEVICE", path_.c_str(), 1);
     ResetDeviceFolderForTesting();
+    std::string problem;
+    if (contents == WithStores && !CreateDeviceStores(&problem)) ADD_FAILURE() << "cannot make the device's stores: " << problem;
   }
   ~TempDevice() {
     ResetDeviceFolderForTesting();

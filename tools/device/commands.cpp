@@ -15,6 +15,7 @@
 #include "note_files.h"
 #include "platform/device_folder.h"
 #include "platform/device_paths.h"
+#include "platform/device_stores.h"
 #include "property_json.h"
 #include "registry_text.h"
 #include "store_files.h"
@@ -55,8 +56,10 @@ WideString ValueName(const std::string& name) { return name == "@" ? WideString(
 void Create(const Arguments& args, std::ostream& out) {
   Expect(args, 0, 0, "create");
   const auto& folder = DeviceFolder();
-  RegistryKey software(ParseRegistryPath("HKEY_LOCAL_MACHINE\\Software"), true);  // makes registry.db
-  EnsureStandardDatabases();                                                       // makes objectstore.db
+  // The one place that makes a device's stores: every other command opens them.
+  if (std::string problem; !CreateDeviceStores(&problem)) throw ToolError("cannot make the device: " + problem);
+  RegistryKey software(ParseRegistryPath("HKEY_LOCAL_MACHINE\\Software"), true);
+  EnsureStandardDatabases();
   out << "device ready in " << folder.string() << "\n";
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/device_folder.h"
+#include "platform/device_stores.h"
 #include "platform/kernel.h"
 #include "platform/resources.h"
 #include "result_lines.h"
@@ -19,6 +20,7 @@ namespace {
 constexpr int ExitHits = 0;
 constexpr int ExitNoHits = 1;
 constexpr int ExitError = 2;
+constexpr int ExitUnread = 3;
 
 int Fail(const std::string& message) {
   std::cerr << "quorix-search: " << message << "\n";
@@ -47,16 +49,21 @@ int main(int argc, char** argv) {
     return ExitHits;
   }
   if (!options->device.empty()) ::setenv("QUORIX_DEVICE", options->device.c_str(), 1);
-  const std::filesystem::path store = quorix::DeviceFolder() / "objectstore.db";
+  const std::filesystem::path& folder = quorix::DeviceFolder();
   std::error_code ignored;
-  if (!std::filesystem::exists(store, ignored)) {
-    return Fail("no device in " + quorix::DeviceFolder().string() + " (make one with quorix-device create or import)");
+  if (!std::filesystem::exists(folder / "objectstore.db", ignored) && !std::filesystem::exists(folder / "registry.db", ignored)) {
+    return Fail("no device in " + folder.string() + " (make one with quorix-device create)");
+  }
+  // A store that cannot be read would answer every search with nothing.
+  if (const std::string problem = quorix::DeviceStoreProblem(); !problem.empty()) {
+    return Fail("cannot read the device's store " + problem);
   }
   const Library resources;
   if (!resources.handle) return Fail("the resource library quorixres was not found beside the program");
 
   std::size_t rows = 0;
   ItemOriginReader origins;
+  UnreadReport unread;
   // Rows are written a block at a time, not one write per row.
   constexpr std::size_t OutputBlock = 64 * 1024;
   std::string json;
@@ -89,10 +96,15 @@ int main(int argc, char** argv) {
         const auto* text = reinterpret_cast<LPCWSTR>(LoadStringW(resources.handle, id, nullptr, 0));
         return WideString(WideView(text));
       },
-      output);
+      output, unread);
   write(json);
   std::cout.flush();
   if (status == SearchStatus::StartFailed) return Fail("the search engine could not be started");
   if (status == SearchStatus::TimedOut) return Fail("the search did not finish");
+  // The hits found are printed all the same; what was left out is said.
+  const UnreadReport::Notice notice = unread.Tell();
+  for (const std::string& line : notice.lines) std::cerr << "quorix-search: " << line << "\n";
+  if (notice.storeUnreadable) return ExitError;
+  if (unread.records != 0) return ExitUnread;
   return rows == 0 ? ExitNoHits : ExitHits;
 }

@@ -29,7 +29,9 @@ std::string SearchUsage() {
          "or with --json one JSON object per line that also carries the item's object id or\n"
          "the note's path (and, for an imported item, its \"uid\" and \"source\" file).\n"
          "--type: both (fields and notes), fields (the default) or notes.\n"
-         "Exit status: 0 with hits, 1 with none, 2 on an error.\n";
+         "Exit status: 0 with hits, 1 with none, 2 on an error (a device store that is missing,\n"
+         "damaged or unreadable among them), 3 when records of a damaged store could not be read:\n"
+         "the hits found are printed and standard error says how many records were left out.\n";
 }
 
 std::optional<SearchOptions> ParseSearchOptions(const std::vector<std::string>& args, std::string& error) {

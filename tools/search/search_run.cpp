@@ -25,6 +25,7 @@ struct Collected {
   std::size_t rowCount = 0;
   bool complete = false;
   bool startFailed = false;
+  UnreadReport unread;
 };
 
 // Results are handed to the main thread in batches of this many (or blocks of
@@ -42,7 +43,7 @@ class CollectingSink final : public DialogSink {
   CollectingSink(std::shared_ptr<Collected> collected, const RowWriter& writeRow)
       : collected_(std::move(collected)), writeRow_(writeRow) {}
 
-  bool Post(UINT message, WPARAM, LPARAM lParam) const override {
+  bool Post(UINT message, WPARAM wParam, LPARAM lParam) const override {
     // The result is ours from here on, as it is the dialog's in the program;
     // when its row is written here, it is destroyed once the lock is released.
     std::unique_ptr<FindResult> result(message == WM_FIND_RESULT ? reinterpret_cast<FindResult*>(lParam) : nullptr);
@@ -60,6 +61,9 @@ class CollectingSink final : public DialogSink {
       collected_->complete = true;
     } else if (message == WM_FIND_START_FAILED) {
       collected_->startFailed = true;
+    } else if (message == WM_FIND_UNREAD) {
+      collected_->unread.Add(wParam, lParam);
+      return true;
     }
     lock.unlock();
     collected_->changed.notify_all();
@@ -97,7 +101,8 @@ struct Taken {
 
 }  // namespace
 
-SearchStatus RunSearch(const SearchOptions& options, StringLoader loadString, const ResultOutput& output) {
+SearchStatus RunSearch(const SearchOptions& options, StringLoader loadString, const ResultOutput& output,
+                       UnreadReport& unread) {
   FindOptions& findOptions = GlobalFindOptions();
   findOptions.searchType = options.searchType;
   findOptions.searchCase = options.matchCase ? 1 : 0;
@@ -140,6 +145,7 @@ SearchStatus RunSearch(const SearchOptions& options, StringLoader loadString, co
   {
     std::lock_guard lock(collected->mutex);
     taken.From(*collected);
+    unread = collected->unread;
   }
   taken.HandOn(output);
   return status;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "find/engine/search_coordinator.h"
+#include "find/engine/unread_report.h"
 #include "find/records/find_result.h"
 #include "search_options.h"
 
@@ -39,7 +40,9 @@ struct ResultOutput {
 
 // Runs the find; the kind labels come from loadString. The find options of the
 // process (search type, match case) are set from options first. The results
-// come out in order while the find goes on, a batch at a time.
-SearchStatus RunSearch(const SearchOptions& options, StringLoader loadString, const ResultOutput& output);
+// come out in order while the find goes on, a batch at a time; what the
+// workers could not read of the store goes to unread.
+SearchStatus RunSearch(const SearchOptions& options, StringLoader loadString, const ResultOutput& output,
+                       UnreadReport& unread);
 
 }  // namespace quorix::search_tool

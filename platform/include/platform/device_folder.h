@@ -16,7 +16,11 @@ const std::filesystem::path& DeviceFolder();
 
 // Sub-folders of the device folder, created on first use.
 std::filesystem::path DeviceFileSystemRoot();  // fs/
-std::filesystem::path DeviceRunFolder();       // run/, mode 0700
+// run/, mode 0700. When run/ cannot be written (a read-only device), the
+// runtime state goes to a per-user folder of mode 0700 instead:
+// $XDG_RUNTIME_DIR/quorix/<device id>, or <temp>/quorix-<uid>/<device id>
+// without XDG_RUNTIME_DIR.
+std::filesystem::path DeviceRunFolder();
 
 // Forgets the cached folder so the next DeviceFolder() reads QUORIX_DEVICE again.
 void ResetDeviceFolderForTesting();

@@ -1,12 +1,17 @@
 // Locating and laying out the device folder.
 #include "platform/device_folder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 
 namespace quorix {
@@ -47,7 +52,70 @@ const std::filesystem::path& DeviceFolder() {
 
 std::filesystem::path DeviceFileSystemRoot() { return DeviceFolder() / "fs"; }
 
-std::filesystem::path DeviceRunFolder() { return DeviceFolder() / "run"; }
+namespace {
+
+// A folder of this user alone: made with mode 0700 when missing; one that is
+// there must be a real folder (not a link) owned by this user, and is kept to
+// 0700. False when it cannot be had so.
+bool PrivateFolder(const std::filesystem::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) return false;
+  return (status.st_mode & 0777) == 0700 || ::chmod(folder.c_str(), 0700) == 0;
+}
+
+// The per-user runtime folder of the device, for a device whose run/ cannot be
+// written: $XDG_RUNTIME_DIR/quorix/<device id>, or without a runtime folder
+// <temp>/quorix-<uid>/<device id>. The device id is the device folder's file
+// identity, so every path to one device leads to the same folder.
+std::optional<std::filesystem::path> RuntimeRunFolder(const std::filesystem::path& device) {
+  struct stat identity {};
+  if (::stat(device.c_str(), &identity) != 0) return std::nullopt;
+  char id[48];
+  std::snprintf(id, sizeof id, "%llx-%llx", static_cast<unsigned long long>(identity.st_dev),
+                static_cast<unsigned long long>(identity.st_ino));
+  std::filesystem::path base;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/') {
+    base = std::filesystem::path(runtime) / "quorix";
+  } else {
+    std::error_code error;
+    base = std::filesystem::temp_directory_path(error) / ("quorix-" + std::to_string(::geteuid()));
+    if (error) return std::nullopt;
+  }
+  if (!PrivateFolder(base) || !PrivateFolder(base / id)) return std::nullopt;
+  return base / id;
+}
+
+bool Writable(const std::filesystem::path& folder) {
+  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+}  // namespace
+
+std::filesystem::path DeviceRunFolder() {
+  // Asked for every named object and window list; decided once per device.
+  // Never destroyed: the window endpoint removes its socket at exit.
+  struct Decided {
+    std::mutex mutex;
+    std::uint64_t generation = 0;
+    std::filesystem::path folder;
+  };
+  static Decided* decided = new Decided;
+  std::lock_guard lock(decided->mutex);
+  const std::uint64_t generation = DeviceFolderGeneration();
+  if (decided->generation != generation) {
+    const std::filesystem::path& device = DeviceFolder();
+    decided->folder = device / "run";
+    // A device that cannot be written (a read-only mount, another user's
+    // folder) is still used: its running programs keep their state apart.
+    if (!Writable(decided->folder)) {
+      if (auto runtime = RuntimeRunFolder(device)) decided->folder = *runtime;
+    }
+    decided->generation = generation;
+  }
+  return decided->folder;
+}
 
 void ResetDeviceFolderForTesting() {
   std::lock_guard lock(g_folderMutex);

@@ -81,7 +81,12 @@ void Connection::Keep(CEOID database, RecordView record, std::int64_t dataVersio
   }
 }
 
-Store::Store(const std::filesystem::path& storeFile) : file(storeFile), serial(NextSerial()), writer(storeFile, StoreTables::Role::Writer) {}
+Store::Store(const std::filesystem::path& storeFile) : file(storeFile), serial(NextSerial()) {}
+
+Connection& Store::Writer() {
+  if (!writer) writer = std::make_unique<Connection>(file, StoreTables::Role::Writer);
+  return *writer;
+}
 
 namespace {
 
@@ -233,9 +238,17 @@ void DatabaseObject::FetchWindow(Connection& connection, std::int64_t dataVersio
   window_.clear();
   bool toEnd = true;
   if (const auto& range = connection.IdRange(database_, dataVersion, writes)) {
-    connection.tables().RecordsBetween(database_, cursor_, range->second, windowSize_, window_);
-    toEnd = static_cast<std::int64_t>(window_.size()) < windowSize_ ||
-            (!window_.empty() && window_.back() == range->second);
+    bool cutShort = false;
+    try {
+      connection.tables().RecordsBetween(database_, cursor_, range->second, windowSize_, window_);
+    } catch (const sqlite::SqliteError&) {
+      // A damaged page ends the window at the last record read before it: those
+      // records are whole, and only a read that starts in the damage fails.
+      if (window_.empty()) throw;
+      cutShort = true;
+    }
+    toEnd = !cutShort && (static_cast<std::int64_t>(window_.size()) < windowSize_ ||
+                          (!window_.empty() && window_.back() == range->second));
     FollowPass(connection, range->first, dataVersion, writes, toEnd);
   }
   TakeWindow(connection, dataVersion, writes, toEnd);

@@ -132,12 +132,19 @@ struct Store {
   // thread has no connection to this store.
   Connection* OpenReaderOfThisThread();
 
+  // The connection of every write, and of every read while a batch is open,
+  // opened at its first use: a process that only reads never opens one.
+  // Called with mutex held.
+  Connection& Writer();
+
   const std::filesystem::path file;
   const std::uint64_t serial;
-  std::mutex mutex;   // guards writer
-  Connection writer;  // every write, and every read while a batch is open
+  std::mutex mutex;  // guards writer
   std::atomic<std::uint64_t> writes{0};  // writes made through this process
   std::atomic<bool> batchOpen{false};
+
+ private:
+  std::unique_ptr<Connection> writer;
 };
 
 // The store of the device in use now; a test switching devices gets the new
@@ -152,7 +159,7 @@ template <class Body>
 auto WithReader(Store& store, Body&& body) {
   if (Connection* reader = store.ReaderOfThisThread()) return body(*reader);
   std::lock_guard lock(store.mutex);
-  return body(store.writer);
+  return body(store.Writer());
 }
 
 // An open database: its store, its position and its read window, used under

@@ -60,7 +60,7 @@ Result WriteDatabase(HANDLE handle, Result onError, Body&& body) {
   return Guarded(onError, [&] {
     Store& store = database->store();
     std::lock_guard lock(store.mutex);
-    auto result = body(*database, store.writer.tables());
+    auto result = body(*database, store.Writer().tables());
     // Counted after the write: a window read meanwhile may have missed it.
     store.writes.fetch_add(1, std::memory_order_acq_rel);
     return result;
@@ -309,7 +309,7 @@ CEOID CeCreateDatabase(LPCWSTR name, DWORD type, WORD sortOrderCount, SORTORDERS
   return Guarded(CEOID{0}, [&]() -> CEOID {
     auto store = CurrentStore();
     std::lock_guard lock(store->mutex);
-    auto& tables = store->writer.tables();
+    auto& tables = store->Writer().tables();
     DWORD error = ERROR_SUCCESS;
     CEOID made = tables.database().Write([&]() -> CEOID {
       if (tables.FindDatabaseByName(WideView(name))) {
@@ -338,7 +338,7 @@ BOOL CeDeleteDatabase(CEOID database) {
   return Guarded(FALSE, [&]() -> BOOL {
     auto store = CurrentStore();
     std::lock_guard lock(store->mutex);
-    auto& tables = store->writer.tables();
+    auto& tables = store->Writer().tables();
     bool deleted = tables.database().Write([&] {
       if (!tables.FindDatabase(database)) return false;
       tables.DeleteDatabase(database);
@@ -414,7 +414,7 @@ quorix::ObjectStoreBatch::ObjectStoreBatch() : state_(std::make_unique<State>())
   state_->open = Guarded(false, [&] {
     state_->store = CurrentStore();
     std::lock_guard lock(state_->store->mutex);
-    state_->store->writer.tables().database().BeginBatch();
+    state_->store->Writer().tables().database().BeginBatch();
     state_->store->batchOpen.store(true, std::memory_order_release);
     return true;
   });
@@ -423,7 +423,7 @@ quorix::ObjectStoreBatch::ObjectStoreBatch() : state_(std::make_unique<State>())
 quorix::ObjectStoreBatch::~ObjectStoreBatch() {
   if (state_->open) {
     std::lock_guard lock(state_->store->mutex);
-    state_->store->writer.tables().database().RollbackBatch();
+    state_->store->Writer().tables().database().RollbackBatch();
     state_->store->batchOpen.store(false, std::memory_order_release);
     state_->store->writes.fetch_add(1, std::memory_order_acq_rel);
   }
@@ -443,7 +443,7 @@ bool quorix::ObjectStoreBatch::Commit() {
       Store& store;
       ~CountWrite() { store.writes.fetch_add(1, std::memory_order_acq_rel); }
     } count{store};
-    store.writer.tables().database().CommitBatch();
+    store.Writer().tables().database().CommitBatch();
     return true;
   });
 }

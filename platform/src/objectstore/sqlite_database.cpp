@@ -1,6 +1,14 @@
 // SQLite connection, statements and retrying transactions for the device's stores.
 #include "objectstore/sqlite_database.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <set>
 #include <utility>
 
 #include "platform/errors.h"
@@ -40,6 +48,9 @@ DWORD TranslateSqliteError(const SqliteError& error) {
       return ERROR_PATH_NOT_FOUND;
     case SQLITE_IOERR:
       return ERROR_WRITE_FAULT;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return ERROR_FILE_CORRUPT;
     default:
       return ERROR_INVALID_DATA;
   }
@@ -111,33 +122,110 @@ void ConfigureSqliteOnce() {
 
 }  // namespace
 
-Database::Database(const std::filesystem::path& file, const char* schema, int newPageSize) : file_(file) {
-  ConfigureSqliteOnce();
-  // A connection is never used by two threads at once (a reader belongs to one
-  // thread, the writers are used under their store's lock), so SQLite's own
-  // lock around every call of a connection is left out.
-  int code = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (code != SQLITE_OK) {
-    SqliteError error(code, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
-    throw error;
+namespace {
+
+// What keeps an existing file from being opened as a store, found before
+// SQLite is asked: SQLite would only say "unable to open database file", and
+// would take an empty file for an empty database.
+void CheckFileBeforeOpen(const std::filesystem::path& file, OpenMode mode) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) {
+    const int error = errno;
+    if (error == ENOENT && mode == OpenMode::Create) return;
+    if (error == ENOENT) throw SqliteError(SQLITE_CANTOPEN, "the file does not exist");
+    throw SqliteError(error == EACCES ? SQLITE_PERM : SQLITE_CANTOPEN,
+                      std::string("the file cannot be reached: ") + std::strerror(error));
   }
+  if (!S_ISREG(status.st_mode)) throw SqliteError(SQLITE_CANTOPEN, "it is not a file");
+  // Asked without opening the file: closing a descriptor of it would drop the
+  // locks that this process's other connections hold on it.
+  if (::faccessat(AT_FDCWD, file.c_str(), R_OK, AT_EACCESS) != 0) {
+    const int error = errno;
+    throw SqliteError(error == EACCES || error == EPERM ? SQLITE_PERM : SQLITE_CANTOPEN,
+                      std::string("the file cannot be read: ") + std::strerror(error));
+  }
+  if (status.st_size == 0 && mode != OpenMode::Create) throw SqliteError(SQLITE_NOTADB, "the file is empty");
+}
+
+// The failure of a store's first read, said for a person.
+SqliteError Described(const SqliteError& error) {
+  switch (error.code() & 0xFF) {
+    case SQLITE_NOTADB:
+      return SqliteError(error.code(), std::string("the file is not a store (") + error.what() + ")");
+    case SQLITE_CORRUPT:
+      return SqliteError(error.code(), std::string("the file is damaged (") + error.what() + ")");
+    default:
+      return error;
+  }
+}
+
+// A path as a file: URI, each byte outside the unreserved set escaped.
+std::string UriPath(const std::filesystem::path& file) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : file.native()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kDigits[c >> 4];
+      uri += kDigits[c & 0xF];
+    }
+  }
+  return uri;
+}
+
+bool HasLogContent(const std::filesystem::path& file) {
+  struct stat status {};
+  return ::stat((file.native() + "-wal").c_str(), &status) == 0 && status.st_size > 0;
+}
+
+}  // namespace
+
+Database::Database(const std::filesystem::path& file, const StoreSchema& schema, OpenMode mode) : file_(file) {
+  ConfigureSqliteOnce();
+  CheckFileBeforeOpen(file, mode);
+  struct stat status {};
+  const bool fresh = mode == OpenMode::Create && (::stat(file.c_str(), &status) != 0 || status.st_size == 0);
+  OpenFile(mode, false);
   try {
-    sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (!fresh) {
+      try {
+        CheckIsStore(schema);
+      } catch (const SqliteError& error) {
+        // A read-only folder cannot take the WAL's side files. Without a log
+        // there is nothing they would add, and the file opens as immutable.
+        const int primary = error.code() & 0xFF;
+        if (mode == OpenMode::Create || !readOnly() || (primary != SQLITE_READONLY && primary != SQLITE_CANTOPEN) ||
+            HasLogContent(file_)) {
+          throw Described(error);
+        }
+        statements_.clear();
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        OpenFile(mode, true);
+        try {
+          CheckIsStore(schema);
+        } catch (const SqliteError& again) {
+          throw Described(again);
+        }
+      }
+    }
     // Only an empty file takes a page size, so it is set before the journal
     // mode, which writes the file's first page.
-    if (newPageSize > 0) Exec(("PRAGMA page_size=" + std::to_string(newPageSize)).c_str());
+    if (fresh && schema.newPageSize > 0) Exec(("PRAGMA page_size=" + std::to_string(schema.newPageSize)).c_str());
     // WAL keeps every committed transaction whole across a crash and lets
     // readers go on while another process writes. Switching the mode needs a
-    // moment of exclusive access, so it is retried like a transaction.
-    for (int attempt = 0;; ++attempt) {
-      try {
-        Exec("PRAGMA journal_mode=WAL");
-        break;
-      } catch (const SqliteError& error) {
-        if (!error.busy() || attempt >= kMaxAttempts) throw;
+    // moment of exclusive access, so it is retried like a transaction. A
+    // reader leaves the mode as it finds it: it never writes the file.
+    if (mode != OpenMode::Read && !readOnly()) {
+      for (int attempt = 0;; ++attempt) {
+        try {
+          Exec("PRAGMA journal_mode=WAL");
+          break;
+        } catch (const SqliteError& error) {
+          if (!error.busy() || attempt >= kMaxAttempts) throw;
+        }
       }
     }
     Exec("PRAGMA synchronous=NORMAL");
@@ -146,12 +234,60 @@ Database::Database(const std::filesystem::path& file, const char* schema, int ne
     // would then stay in the process's memory, the whole store after a full
     // find (measured: about 30 MiB more at a peak, for a few percent of time).
     Exec("PRAGMA mmap_size=0");
-    if (schema) Write([&] { Exec(schema); });
+    if (mode == OpenMode::Create) {
+      Write([&] { Exec(schema.create); });
+      CheckIsStore(schema);
+    }
   } catch (...) {
     statements_.clear();
     sqlite3_close_v2(db_);
     db_ = nullptr;
     throw;
+  }
+}
+
+void Database::OpenFile(OpenMode mode, bool immutable) {
+  // A connection is never used by two threads at once (a reader belongs to one
+  // thread, the writers are used under their store's lock), so SQLite's own
+  // lock around every call of a connection is left out. Without the create
+  // flag a file that is missing is never made; one that cannot be written is
+  // opened read-only.
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (mode == OpenMode::Create ? SQLITE_OPEN_CREATE : 0);
+  std::string name = file_.native();
+  if (immutable) {
+    flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+    name = UriPath(file_) + "?immutable=1";
+  }
+  const int code = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
+  if (code != SQLITE_OK) {
+    SqliteError error(code, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    throw error;
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+}
+
+void Database::CheckIsStore(const StoreSchema& schema) {
+  // The first read of the file: a damaged or foreign file fails here. Another
+  // process switching the file's mode holds it for a moment; that is waited for.
+  std::set<std::string, std::less<>> tables;
+  for (int attempt = 0;; ++attempt) {
+    try {
+      tables.clear();
+      auto& query = Prepare("SELECT name FROM sqlite_schema WHERE type = 'table'");
+      while (query.Step()) tables.emplace(query.Text(0));
+      query.Reset();
+      break;
+    } catch (const SqliteError& error) {
+      if (!error.busy() || attempt >= kMaxAttempts) throw;
+    }
+  }
+  for (const char* table : schema.tables) {
+    if (!tables.contains(table)) {
+      throw SqliteError(SQLITE_NOTADB, std::string("the file holds no ") + schema.kind + " (it is not a store of a device)");
+    }
   }
 }
 

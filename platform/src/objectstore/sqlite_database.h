@@ -63,21 +63,41 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// What makes a file a store of one kind: the tables it has and the
+// statements that make them in a new file.
+struct StoreSchema {
+  const char* kind;                       // "object store", "registry": for messages
+  std::span<const char* const> tables;    // every one of them is in a store of this kind
+  const char* create;                     // idempotent statements that make the tables
+  int newPageSize = 0;                    // the page size of a new file (0: SQLite's default)
+};
+
+// How a connection opens its file. Only Create ever makes a file; the others
+// open a store that exists and refuse anything else (a missing, empty,
+// damaged or foreign file) with a SqliteError that says why.
+enum class OpenMode {
+  Create,  // makes the file when it is missing or empty, in WAL mode, and its tables
+  Write,   // a store that is written: one not yet in WAL mode is switched to it
+  Read,    // a store that is only read: its journal mode is left as it is
+};
+
 // One connection, for one thread at a time: its callers keep it to a thread
 // of its own or use it under a lock of theirs.
+//
+// A store whose file or folder cannot be written is opened read-only: reads
+// work and writes fail with SQLITE_READONLY. When its folder cannot take the
+// WAL's side files either, and there is no log whose changes would be missed,
+// it is opened as immutable, which needs none.
 class Database {
  public:
-  // Opens (creating when missing) the file in WAL mode with a busy timeout and
-  // runs schema (idempotent statements) in one write transaction; a null
-  // schema opens a file whose tables another connection has made. A file made
-  // here gets pages of newPageSize bytes (0: SQLite's default); a file that
-  // exists keeps its own.
-  Database(const std::filesystem::path& file, const char* schema, int newPageSize = 0);
+  Database(const std::filesystem::path& file, const StoreSchema& schema, OpenMode mode);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
   const std::filesystem::path& file() const { return file_; }
+  // True when the connection cannot write (a read-only file, folder or mount).
+  bool readOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }
 
   // A cached statement, reset and ready for new bindings.
   Statement& Prepare(const char* sql);
@@ -172,6 +192,10 @@ class Database {
   };
 
   void Exec(const char* sql);
+  // Opens the file with SQLite, as an immutable file when asked.
+  void OpenFile(OpenMode mode, bool immutable);
+  // Throws unless the file holds every table of the schema.
+  void CheckIsStore(const StoreSchema& schema);
 
   static constexpr int kMaxAttempts = 50;
   std::filesystem::path file_;

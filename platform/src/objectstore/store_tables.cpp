@@ -31,6 +31,8 @@ CREATE TABLE IF NOT EXISTS records(
 CREATE INDEX IF NOT EXISTS records_by_db ON records(db, oid);
 )sql";
 
+constexpr const char* kTables[] = {"counter", "databases", "records"};
+
 constexpr std::int64_t kMaxObjectId = 0xFFFFFFFFll;
 
 std::int64_t NowAsFileTime() {
@@ -76,8 +78,14 @@ RecordRow RecordFromRow(const sqlite::Statement& q) {
 // larger pages need a quarter of the calls of the default ones.
 constexpr int kStorePageSize = 16384;
 
+const sqlite::StoreSchema kObjectStore{"object store", kTables, kSchema, kStorePageSize};
+
 StoreTables::StoreTables(const std::filesystem::path& file, Role role)
-    : db_(file, role == Role::Writer ? kSchema : nullptr, kStorePageSize) {}
+    : db_(file, kObjectStore, role == Role::Writer ? sqlite::OpenMode::Write : sqlite::OpenMode::Read) {}
+
+void CreateObjectStoreFile(const std::filesystem::path& file) {
+  sqlite::Database made(file, kObjectStore, sqlite::OpenMode::Create);
+}
 
 std::optional<CEOID> StoreTables::NextObjectId() {
   // Read, then step the counter (a RETURNING clause would cost a temporary table per call).

@@ -77,10 +77,15 @@ class RecordBatch {
   std::vector<BYTE> bytes_;
 };
 
+// Makes objectstore.db where it is missing or empty; keeps a store that is
+// there. Throws when the file is something else (damaged, foreign).
+void CreateObjectStoreFile(const std::filesystem::path& file);
+
+// The tables of a store that exists: neither role ever makes one.
 class StoreTables {
  public:
-  // A reader's tables skip making the schema: the store's writer, opened
-  // first, has made it.
+  // A reader never writes the file; the writer's connection is the one that
+  // writes.
   enum class Role { Writer, Reader };
   StoreTables(const std::filesystem::path& file, Role role);
 

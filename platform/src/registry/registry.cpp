@@ -142,6 +142,17 @@ bool IsRoot(HKEY key) { return key == HKEY_CLASSES_ROOT || key == HKEY_CURRENT_U
 
 }  // namespace
 
+std::optional<std::string> CurrentRegistryFailure() {
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  try {
+    registry.Store();
+    return std::nullopt;
+  } catch (const sqlite::SqliteError& error) {
+    return std::string(error.what());
+  }
+}
+
 std::optional<ChangeStamp> CurrentChangeStamp() {
   Registry& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);

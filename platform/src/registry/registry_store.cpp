@@ -29,6 +29,9 @@ INSERT OR IGNORE INTO keys(id, parent, name, folded) VALUES
   (3, 0, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE');
 )sql";
 
+constexpr const char* kTables[] = {"keys", "vals"};
+const sqlite::StoreSchema kRegistry{"registry", kTables, kSchema};
+
 std::string Folded(WideStringView name) { return WideToUtf8(FoldName(name)); }
 
 StoredValue ValueFromRow(const sqlite::Statement& row, int typeColumn) {
@@ -38,7 +41,11 @@ StoredValue ValueFromRow(const sqlite::Statement& row, int typeColumn) {
 
 }  // namespace
 
-RegistryStore::RegistryStore(const std::filesystem::path& file) : db_(file, kSchema) {}
+RegistryStore::RegistryStore(const std::filesystem::path& file) : db_(file, kRegistry, sqlite::OpenMode::Write) {}
+
+void CreateRegistryFile(const std::filesystem::path& file) {
+  sqlite::Database made(file, kRegistry, sqlite::OpenMode::Create);
+}
 
 bool RegistryStore::KeyExists(KeyId key) {
   auto& q = db_.Prepare("SELECT 1 FROM keys WHERE id = ?1");

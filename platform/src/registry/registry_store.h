@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "objectstore/sqlite_database.h"
@@ -32,6 +33,15 @@ struct NamedValue {
   StoredValue value;
 };
 
+// Makes registry.db where it is missing or empty; keeps a store that is
+// there. Throws when the file is something else (damaged, foreign).
+void CreateRegistryFile(const std::filesystem::path& file);
+
+// Why the registry of the current device cannot be opened; nothing when it opens.
+std::optional<std::string> CurrentRegistryFailure();
+
+// The registry of a registry.db that exists: it never makes one. On a device
+// that cannot be written it reads, and its writes fail.
 class RegistryStore {
  public:
   explicit RegistryStore(const std::filesystem::path& file);
