@@ -38,7 +38,8 @@ const char* PlatformErrorName(DWORD error) {
     case ERROR_PATH_NOT_FOUND: return "path not found";
     case ERROR_ACCESS_DENIED: return "access denied";
     case ERROR_INVALID_HANDLE: return "invalid handle";
-    case ERROR_INVALID_DATA: return "the store's data is damaged or not a store's";
+    case ERROR_INVALID_DATA:
+    case ERROR_FILE_CORRUPT: return "the store's data is damaged or not a store's";
     case ERROR_WRITE_FAULT: return "the disk could not be written or read";
     case ERROR_NOT_ENOUGH_MEMORY: return "out of memory";
     case ERROR_INVALID_PARAMETER: return "invalid parameter";
