@@ -54,11 +54,13 @@ TEST_F(DeviceStoresTest, ReadingAStoreThatCannotBeUsedNamesTheFileAndTheCause) {
     const char* cause;
     bool needsNonRoot = false;  // root reads a file whatever its mode
   } cases[] = {
-      {"missing", "objectstore.db", {"db", "list"}, [](const fs::path& f) { fs::remove(f); }, "does not exist"},
+      {"missing", "objectstore.db", {"db", "list"}, [](const fs::path& f) { fs::remove(f); },
+       "does not exist (quorix-device create makes a device)"},
       {"empty", "objectstore.db", {"db", "list"}, [](const fs::path& f) { fs::resize_file(f, 0); }, "is empty (0 bytes)"},
       {"header only", "objectstore.db", {"db", "list"}, [](const fs::path& f) { fs::resize_file(f, 100); }, "is cut short: 100 of the"},
       {"half", "objectstore.db", {"db", "dump"}, [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); }, "is cut short"},
-      {"fewer bytes than a header", "objectstore.db", {"db", "list"}, [](const fs::path& f) { fs::resize_file(f, 40); }, "less than a database's header"},
+      {"fewer bytes than a header", "objectstore.db", {"db", "list"}, [](const fs::path& f) { fs::resize_file(f, 40); },
+       "is cut short: 40 bytes, less than a database's header"},
       {"not SQLite", "objectstore.db", {"db", "list"},
        [](const fs::path& f) { std::ofstream(f, std::ios::binary | std::ios::trunc) << "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"; },
        "is not a SQLite database"},
@@ -66,11 +68,18 @@ TEST_F(DeviceStoresTest, ReadingAStoreThatCannotBeUsedNamesTheFileAndTheCause) {
        "is not a SQLite database"},
       // A header that looks right over a first page that is not: the open itself fails.
       {"first page overwritten", "objectstore.db", {"db", "list"}, [](const fs::path& f) { Overwrite(f, 100, std::string(3996, '\xAB')); },
-       "cannot be opened: the store's data is damaged"},
-      {"a folder", "objectstore.db", {"db", "list"}, [](const fs::path& f) { fs::remove(f), fs::create_directory(f); }, "is not a file"},
+       "is damaged (database disk image is malformed)"},
+      {"a folder", "objectstore.db", {"db", "list"}, [](const fs::path& f) { fs::remove(f), fs::create_directory(f); },
+       "is a folder, not a file"},
       {"unreadable", "objectstore.db", {"db", "list"}, [](const fs::path& f) { fs::permissions(f, fs::perms::none); },
        "cannot be read: Permission denied", true},
-      {"registry missing", "registry.db", {"reg", "export"}, [](const fs::path& f) { fs::remove(f); }, "does not exist"},
+      {"registry missing", "registry.db", {"reg", "export"}, [](const fs::path& f) { fs::remove(f); },
+       "does not exist (quorix-device create makes a device)"},
+      // A command that only writes a store needs it as much: only create makes one.
+      {"registry missing for a load", "registry.db", {"load", std::string(QUORIX_DEVICE_EXAMPLES) + "/demo-device.json"},
+       [](const fs::path& f) { fs::remove(f); }, "does not exist (quorix-device create makes a device)"},
+      {"registry first page overwritten", "registry.db", {"reg", "export"},
+       [](const fs::path& f) { Overwrite(f, 100, std::string(3996, '\xAB')); }, "is damaged (database disk image is malformed)"},
       {"registry not SQLite", "registry.db", {"reg", "get", "HKLM\\Software"},
        [](const fs::path& f) { std::ofstream(f, std::ios::binary | std::ios::trunc) << std::string(4096, 'x'); },
        "is not a SQLite database"},
@@ -91,9 +100,12 @@ TEST_F(DeviceStoresTest, ReadingAStoreThatCannotBeUsedNamesTheFileAndTheCause) {
     EXPECT_EQ(run.status, 2) << run.out << run.err;
     EXPECT_NE(run.err.find(file.string()), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(c.cause), std::string::npos) << run.err;
+    const std::string title = c.store == std::string("registry.db") ? "the registry " : "the object store ";
+    EXPECT_NE(run.err.find("quorix-device: " + title + file.string() + " " + c.cause), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
-    // Nothing is made or written in its place.
+    // Nothing is made or written in its place, and nothing is left to finish.
     EXPECT_EQ(fs::exists(file), existed);
+    EXPECT_FALSE(fs::exists(device / "load-journal.json"));
     if (fs::is_regular_file(file) && !c.needsNonRoot) {
       EXPECT_EQ(Slurp(file), bytes);
     }

@@ -125,10 +125,10 @@ TEST_F(FindToolFaults, AStoreThatCannotBeReadIsSaidInTheListNotNothingFound) {
     int hits;
   };
   const Case cases[] = {
-      {"objectstore.db", "the file is damaged", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); },
+      {"objectstore.db", "the file is cut short: ", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); },
        0},
       {"objectstore.db", "the file does not exist", [](const fs::path& file) { fs::remove(file); }, 0},
-      {"registry.db", "the file is not a store",
+      {"registry.db", "the file is not a SQLite database",
        [](const fs::path& file) {
          std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
          out.write("not a store, not SQLite at all.", 32);

@@ -54,14 +54,21 @@ TEST_F(SearchFaults, AStoreThatCannotBeReadIsAnErrorNamingTheFileAndTheCause) {
   const Damage damages[] = {
       {"missing", [](const fs::path& file) { fs::remove(file); }, "does not exist"},
       {"emptied", [](const fs::path& file) { fs::resize_file(file, 0); }, "is empty"},
-      {"cut to 100 bytes", [](const fs::path& file) { fs::resize_file(file, 100); }, "damaged"},
-      {"cut to half", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }, "damaged"},
+      {"cut to 100 bytes", [](const fs::path& file) { fs::resize_file(file, 100); }, "is cut short: 100 of the "},
+      {"cut to half", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }, "is cut short: "},
       {"header overwritten",
        [](const fs::path& file) {
          std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
          out.write("not a store, not SQLite at all.", 32);
        },
-       "not a store"},
+       "is not a SQLite database"},
+      {"first page overwritten",
+       [](const fs::path& file) {
+         std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+         out.seekp(100);
+         out << std::string(3996, '\xAB');
+       },
+       "is damaged (database disk image is malformed)"},
   };
   const fs::path pristine = work_ / "pristine";
   fs::create_directories(work_);
@@ -79,7 +86,7 @@ TEST_F(SearchFaults, AStoreThatCannotBeReadIsAnErrorNamingTheFileAndTheCause) {
       EXPECT_EQ(run.status, 2) << run.err;
       EXPECT_EQ(run.out, "");
       EXPECT_NE(run.err.find(file.string()), std::string::npos) << run.err;
-      EXPECT_NE(run.err.find(damage.cause), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(file.string() + ": the file " + damage.cause), std::string::npos) << run.err;
       // Nothing made, nothing written over: the device is as it was.
       EXPECT_EQ(fs::exists(file), damage.cause != std::string("does not exist"));
       EXPECT_TRUE(WithoutSideFiles(FolderContents(device_.path())) == before);

@@ -293,11 +293,9 @@ void ButtonState(const Arguments& args, std::ostream&) {
   SetButtonDown(ButtonKeyCode(args[0]), args[1] == "down");
 }
 
-// The stores a command uses: a store it reads must be there; a store it only
-// writes is made by the platform when missing, as on a first use. Either way
-// a store that is there must be sound, or the command does not start.
-enum StoreUse : unsigned { kNoStore = 0, kReadsRegistry = 1, kReadsObjects = 2, kWritesRegistry = 4, kWritesObjects = 8 };
-constexpr unsigned kWritesBoth = kWritesRegistry | kWritesObjects;
+// The stores a command uses: each must open, or the command does not start
+// (only create makes a store that is missing).
+enum StoreUse : unsigned { kNoStore = 0, kRegistry = 1, kObjects = 2, kBothStores = kRegistry | kObjects };
 
 struct Command {
   const char* group;  // first word, or null for a one-word command
@@ -309,32 +307,32 @@ struct Command {
 // create, check and backup look at the stores themselves.
 constexpr Command kCommands[] = {
     {nullptr, "create", Create, kNoStore},
-    {nullptr, "load", Load, kWritesBoth},
-    {nullptr, "import", Import, kWritesBoth},
+    {nullptr, "load", Load, kBothStores},
+    {nullptr, "import", Import, kBothStores},
     {nullptr, "check", Check, kNoStore},
     {nullptr, "backup", Backup, kNoStore},
-    {"reg", "get", RegGet, kReadsRegistry},
-    {"reg", "set", RegSet, kWritesRegistry},
-    {"reg", "delete", RegDelete, kWritesRegistry},
-    {"reg", "export", RegExport, kReadsRegistry},
-    {"reg", "import", RegImport, kWritesRegistry},
-    {"db", "list", DbList, kReadsObjects},
-    {"db", "create", DbCreate, kWritesObjects},
-    {"db", "delete", DbDelete, kWritesObjects},
-    {"db", "add", DbAdd, kWritesObjects},
-    {"db", "dump", DbDump, kReadsObjects},
+    {"reg", "get", RegGet, kRegistry},
+    {"reg", "set", RegSet, kRegistry},
+    {"reg", "delete", RegDelete, kRegistry},
+    {"reg", "export", RegExport, kRegistry},
+    {"reg", "import", RegImport, kRegistry},
+    {"db", "list", DbList, kObjects},
+    {"db", "create", DbCreate, kObjects},
+    {"db", "delete", DbDelete, kObjects},
+    {"db", "add", DbAdd, kObjects},
+    {"db", "dump", DbDump, kObjects},
     {"note", "add", NoteAdd, kNoStore},
-    {"button", "set", ButtonSet, kWritesRegistry},
-    {"button", "state", ButtonState, kWritesRegistry},
-    {"sources", "add", SourcesAddCommand, kWritesBoth},
-    {"sources", "list", SourcesListCommand, kWritesBoth},
-    {"sources", "remove", SourcesRemoveCommand, kWritesBoth},
-    {nullptr, "sync", SyncCommand, kWritesBoth},
+    {"button", "set", ButtonSet, kRegistry},
+    {"button", "state", ButtonState, kRegistry},
+    {"sources", "add", SourcesAddCommand, kBothStores},
+    {"sources", "list", SourcesListCommand, kBothStores},
+    {"sources", "remove", SourcesRemoveCommand, kBothStores},
+    {nullptr, "sync", SyncCommand, kBothStores},
 };
 
 void RequireStores(unsigned stores) {
-  if (stores & (kReadsRegistry | kWritesRegistry)) RequireSoundStore(Store::Registry, stores & kReadsRegistry);
-  if (stores & (kReadsObjects | kWritesObjects)) RequireSoundStore(Store::Objects, stores & kReadsObjects);
+  if (stores & kRegistry) RequireSoundStore(DeviceStore::Registry);
+  if (stores & kObjects) RequireSoundStore(DeviceStore::Objects);
 }
 
 }  // namespace

@@ -121,12 +121,12 @@ void BackupDevice(const fs::path& requested, std::ostream& out) {
   }
   const fs::path relative = target.lexically_relative(device);
   if (!relative.empty() && *relative.begin() != "..") throw ToolError("backup: " + target.string() + " is inside the device");
-  RequireSoundStore(Store::Registry, true);
-  RequireSoundStore(Store::Objects, true);
+  RequireSoundStore(DeviceStore::Registry);
+  RequireSoundStore(DeviceStore::Objects);
 
   StagingFolder staging(target);
-  for (Store store : {Store::Registry, Store::Objects}) {
-    CopyStore(StoreFile(store), staging.path() / StoreFile(store).filename());
+  for (DeviceStore store : {DeviceStore::Registry, DeviceStore::Objects}) {
+    CopyStore(DeviceStoreFile(store), staging.path() / DeviceStoreFile(store).filename());
   }
   if (fs::exists(device / "sync.db", error)) CopyStore(device / "sync.db", staging.path() / "sync.db");
   if (fs::exists(LoadJournalFile(), error)) {

@@ -57,11 +57,11 @@ std::vector<std::string> IntegrityMessages(const fs::path& file) {
   return messages;
 }
 
-int CheckStore(Store store, std::ostream& out) {
-  const fs::path file = StoreFile(store);
+int CheckStore(DeviceStore store, std::ostream& out) {
+  const fs::path file = DeviceStoreFile(store);
   std::vector<std::string> messages;
-  if (auto problem = StoreFileProblem(file, true)) {
-    messages.push_back(*problem);
+  if (std::string problem = StoreProblem(store); !problem.empty()) {
+    messages.push_back(std::move(problem));
   } else {
     messages = IntegrityMessages(file);
   }
@@ -130,8 +130,8 @@ int CheckNotes(std::ostream& out) {
 }  // namespace
 
 int CheckDevice(std::ostream& out) {
-  int findings = CheckStore(Store::Registry, out);
-  findings += CheckStore(Store::Objects, out);
+  int findings = CheckStore(DeviceStore::Registry, out);
+  findings += CheckStore(DeviceStore::Objects, out);
   findings += CheckNotes(out);
   std::error_code error;
   if (fs::exists(LoadJournalFile(), error)) {

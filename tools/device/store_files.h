@@ -1,38 +1,32 @@
-// The device's SQLite stores as files: where each lives, and what is wrong with
-// one before SQLite is asked to open it. The platform creates a store it does
-// not find, and takes an empty file for a new store, so a command that reads
-// asks here first: a missing, empty, cut-short, foreign or unreadable store is
-// then a clear message naming the file, never an empty answer or a fresh store
-// written over the old one.
+// The device's SQLite stores as the device tool meets them: a command that
+// uses a store first asks the platform what is wrong with it, so that a
+// missing, empty, cut-short, foreign or unreadable store stops the command
+// with a message naming the file (exit status 2), never an empty answer; and
+// the stores opened with SQLite itself for what the platform does not offer
+// (integrity checks, online backups).
 #pragma once
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 
+#include "platform/device_stores.h"
 
 struct sqlite3;
 
 namespace quorix::device_tool {
 
-enum class Store { Registry, Objects };
+const char* StoreTitle(DeviceStore store);  // "registry", "object store"
 
-// registry.db or objectstore.db in the device folder.
-std::filesystem::path StoreFile(Store store);
-const char* StoreTitle(Store store);  // "registry", "object store"
+// What keeps the store from opening, said of its file as the platform says it
+// ("is cut short: 100 of the 98304 bytes its header gives"), with the way to
+// make a device when the file is not there; empty when the store opens.
+std::string StoreProblem(DeviceStore store);
 
-// What keeps the file from being a whole SQLite store, in words ("is empty
-// (0 bytes)", "cannot be read: Permission denied"), or nothing when it looks
-// sound. A missing file is a problem only when mustExist is set. Damage inside
-// the file is found by SQLite's own checks (quorix-device check), not here.
-std::optional<std::string> StoreFileProblem(const std::filesystem::path& file, bool mustExist);
+// Throws a StoreError "the object store FILE CAUSE" when StoreProblem finds one.
+void RequireSoundStore(DeviceStore store);
 
-// Throws a StoreError naming the store's file when StoreFileProblem finds one.
-void RequireSoundStore(Store store, bool mustExist);
-
-// A store file opened with SQLite itself, for what the platform does not
-// offer (integrity checks, online backups); closed when it goes.
+// A store file opened with SQLite itself; closed when it goes.
 struct CloseSqlite {
   void operator()(sqlite3* db) const;
 };

@@ -14,10 +14,14 @@ std::string Problem(const std::filesystem::path& file, const std::string& cause)
 
 }  // namespace
 
+std::filesystem::path DeviceStoreFile(DeviceStore store) {
+  return DeviceFolder() / (store == DeviceStore::Registry ? "registry.db" : "objectstore.db");
+}
+
 bool CreateDeviceStores(std::string* problem) {
-  const std::filesystem::path& folder = DeviceFolder();
-  for (const auto& [file, create] : {std::pair{folder / "registry.db", &registry::CreateRegistryFile},
-                                     std::pair{folder / "objectstore.db", &objectstore::CreateObjectStoreFile}}) {
+  for (const auto& [store, create] : {std::pair{DeviceStore::Registry, &registry::CreateRegistryFile},
+                                      std::pair{DeviceStore::Objects, &objectstore::CreateObjectStoreFile}}) {
+    const std::filesystem::path file = DeviceStoreFile(store);
     try {
       create(file);
     } catch (const sqlite::SqliteError& error) {
@@ -29,13 +33,25 @@ bool CreateDeviceStores(std::string* problem) {
   return true;
 }
 
-std::string DeviceStoreProblem() {
-  if (auto cause = registry::CurrentRegistryFailure()) return Problem(DeviceFolder() / "registry.db", *cause);
+std::string DeviceStoreProblem(DeviceStore store) {
   try {
-    const std::shared_ptr<objectstore::Store>& store = objectstore::CurrentStore();
-    objectstore::WithReader(*store, [](objectstore::Connection&) { return true; });
+    if (store == DeviceStore::Registry) {
+      registry::OpenCurrentRegistry();
+    } else {
+      const std::shared_ptr<objectstore::Store>& objects = objectstore::CurrentStore();
+      objectstore::WithReader(*objects, [](objectstore::Connection&) { return true; });
+    }
+  } catch (const sqlite::StoreFileError& error) {
+    return error.cause();
   } catch (const sqlite::SqliteError& error) {
-    return Problem(DeviceFolder() / "objectstore.db", error.what());
+    return std::string("cannot be opened: ") + error.what();
+  }
+  return {};
+}
+
+std::string DeviceStoreProblem() {
+  for (DeviceStore store : {DeviceStore::Registry, DeviceStore::Objects}) {
+    if (std::string cause = DeviceStoreProblem(store); !cause.empty()) return Problem(DeviceStoreFile(store), "the file " + cause);
   }
   return {};
 }

@@ -1,16 +1,13 @@
 // SQLite connection, statements and retrying transactions for the device's stores.
 #include "objectstore/sqlite_database.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <set>
 #include <utility>
 
+#include "objectstore/store_file.h"
 #include "platform/errors.h"
 
 namespace quorix::sqlite {
@@ -124,41 +121,6 @@ void ConfigureSqliteOnce() {
 
 namespace {
 
-// What keeps an existing file from being opened as a store, found before
-// SQLite is asked: SQLite would only say "unable to open database file", and
-// would take an empty file for an empty database.
-void CheckFileBeforeOpen(const std::filesystem::path& file, OpenMode mode) {
-  struct stat status {};
-  if (::stat(file.c_str(), &status) != 0) {
-    const int error = errno;
-    if (error == ENOENT && mode == OpenMode::Create) return;
-    if (error == ENOENT) throw SqliteError(SQLITE_CANTOPEN, "the file does not exist");
-    throw SqliteError(error == EACCES ? SQLITE_PERM : SQLITE_CANTOPEN,
-                      std::string("the file cannot be reached: ") + std::strerror(error));
-  }
-  if (!S_ISREG(status.st_mode)) throw SqliteError(SQLITE_CANTOPEN, "it is not a file");
-  // Asked without opening the file: closing a descriptor of it would drop the
-  // locks that this process's other connections hold on it.
-  if (::faccessat(AT_FDCWD, file.c_str(), R_OK, AT_EACCESS) != 0) {
-    const int error = errno;
-    throw SqliteError(error == EACCES || error == EPERM ? SQLITE_PERM : SQLITE_CANTOPEN,
-                      std::string("the file cannot be read: ") + std::strerror(error));
-  }
-  if (status.st_size == 0 && mode != OpenMode::Create) throw SqliteError(SQLITE_NOTADB, "the file is empty");
-}
-
-// The failure of a store's first read, said for a person.
-SqliteError Described(const SqliteError& error) {
-  switch (error.code() & 0xFF) {
-    case SQLITE_NOTADB:
-      return SqliteError(error.code(), std::string("the file is not a store (") + error.what() + ")");
-    case SQLITE_CORRUPT:
-      return SqliteError(error.code(), std::string("the file is damaged (") + error.what() + ")");
-    default:
-      return error;
-  }
-}
-
 // A path as a file: URI, each byte outside the unreserved set escaped.
 std::string UriPath(const std::filesystem::path& file) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -175,75 +137,93 @@ std::string UriPath(const std::filesystem::path& file) {
   return uri;
 }
 
-bool HasLogContent(const std::filesystem::path& file) {
-  struct stat status {};
-  return ::stat((file.native() + "-wal").c_str(), &status) == 0 && status.st_size > 0;
-}
-
 }  // namespace
 
 Database::Database(const std::filesystem::path& file, const StoreSchema& schema, OpenMode mode) : file_(file) {
   ConfigureSqliteOnce();
-  CheckFileBeforeOpen(file, mode);
-  struct stat status {};
-  const bool fresh = mode == OpenMode::Create && (::stat(file.c_str(), &status) != 0 || status.st_size == 0);
-  OpenFile(mode, false);
   try {
-    if (!fresh) {
-      try {
-        CheckIsStore(schema);
-      } catch (const SqliteError& error) {
-        // A read-only folder cannot take the WAL's side files. Without a log
-        // there is nothing they would add, and the file opens as immutable.
-        const int primary = error.code() & 0xFF;
-        if (mode == OpenMode::Create || !readOnly() || (primary != SQLITE_READONLY && primary != SQLITE_CANTOPEN) ||
-            HasLogContent(file_)) {
-          throw Described(error);
-        }
-        statements_.clear();
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-        OpenFile(mode, true);
-        try {
-          CheckIsStore(schema);
-        } catch (const SqliteError& again) {
-          throw Described(again);
-        }
-      }
-    }
-    // Only an empty file takes a page size, so it is set before the journal
-    // mode, which writes the file's first page.
-    if (fresh && schema.newPageSize > 0) Exec(("PRAGMA page_size=" + std::to_string(schema.newPageSize)).c_str());
-    // WAL keeps every committed transaction whole across a crash and lets
-    // readers go on while another process writes. Switching the mode needs a
-    // moment of exclusive access, so it is retried like a transaction. A
-    // reader leaves the mode as it finds it: it never writes the file.
-    if (mode != OpenMode::Read && !readOnly()) {
-      for (int attempt = 0;; ++attempt) {
-        try {
-          Exec("PRAGMA journal_mode=WAL");
-          break;
-        } catch (const SqliteError& error) {
-          if (!error.busy() || attempt >= kMaxAttempts) throw;
-        }
-      }
-    }
-    Exec("PRAGMA synchronous=NORMAL");
-    // Pages are read into SQLite's own bounded cache, not through a memory map:
-    // a map would spare the copy of each page, but every page a search touches
-    // would then stay in the process's memory, the whole store after a full
-    // find (measured: about 30 MiB more at a peak, for a few percent of time).
-    Exec("PRAGMA mmap_size=0");
-    if (mode == OpenMode::Create) {
-      Write([&] { Exec(schema.create); });
-      CheckIsStore(schema);
-    }
+    Open(schema, mode);
+  } catch (const SqliteError& error) {
+    StoreFileError failure(error.code(), CauseOfFailure(error));
+    CloseConnection();
+    throw failure;
   } catch (...) {
-    statements_.clear();
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
+    CloseConnection();
     throw;
   }
+}
+
+void Database::Open(const StoreSchema& schema, OpenMode mode) {
+  CheckFileBeforeOpen(file_, mode);
+  struct stat status {};
+  const bool fresh = mode == OpenMode::Create && (::stat(file_.c_str(), &status) != 0 || status.st_size == 0);
+  OpenFile(mode, false);
+  if (!fresh) {
+    try {
+      CheckIsStore(schema);
+    } catch (const SqliteError& error) {
+      // A read-only folder cannot take the WAL's side files. Without a log
+      // there is nothing they would add, and the file opens as immutable.
+      const int primary = error.code() & 0xFF;
+      if (mode == OpenMode::Create || !readOnly() || (primary != SQLITE_READONLY && primary != SQLITE_CANTOPEN) ||
+          HasLogContent(file_)) {
+        throw;
+      }
+      CloseConnection();
+      OpenFile(mode, true);
+      CheckIsStore(schema);
+    }
+  }
+  // Only an empty file takes a page size, so it is set before the journal
+  // mode, which writes the file's first page.
+  if (fresh && schema.newPageSize > 0) Exec(("PRAGMA page_size=" + std::to_string(schema.newPageSize)).c_str());
+  // WAL keeps every committed transaction whole across a crash and lets
+  // readers go on while another process writes. Switching the mode needs a
+  // moment of exclusive access, so it is retried like a transaction. A
+  // reader leaves the mode as it finds it: it never writes the file.
+  if (mode != OpenMode::Read && !readOnly()) {
+    for (int attempt = 0;; ++attempt) {
+      try {
+        Exec("PRAGMA journal_mode=WAL");
+        break;
+      } catch (const SqliteError& error) {
+        if (!error.busy() || attempt >= kMaxAttempts) throw;
+      }
+    }
+  }
+  Exec("PRAGMA synchronous=NORMAL");
+  // Pages are read into SQLite's own bounded cache, not through a memory map:
+  // a map would spare the copy of each page, but every page a search touches
+  // would then stay in the process's memory, the whole store after a full
+  // find (measured: about 30 MiB more at a peak, for a few percent of time).
+  Exec("PRAGMA mmap_size=0");
+  if (mode == OpenMode::Create) {
+    Write([&] { Exec(schema.create); });
+    CheckIsStore(schema);
+  }
+}
+
+std::string Database::CauseOfFailure(const SqliteError& error) const {
+  const int primary = error.code() & 0xFF;
+  // Damage or a foreign file: the header, where it tells, says more than SQLite.
+  if (db_ && (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)) {
+    if (auto problem = HeaderProblem(db_, file_)) return *std::move(problem);
+  }
+  if (const auto* known = dynamic_cast<const StoreFileError*>(&error)) return known->cause();
+  switch (primary) {
+    case SQLITE_NOTADB:
+      return std::string("is not a store (") + error.what() + ")";
+    case SQLITE_CORRUPT:
+      return std::string("is damaged (") + error.what() + ")";
+    default:
+      return std::string("cannot be opened: ") + error.what();
+  }
+}
+
+void Database::CloseConnection() {
+  statements_.clear();
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
 }
 
 void Database::OpenFile(OpenMode mode, bool immutable) {
@@ -286,7 +266,7 @@ void Database::CheckIsStore(const StoreSchema& schema) {
   }
   for (const char* table : schema.tables) {
     if (!tables.contains(table)) {
-      throw SqliteError(SQLITE_NOTADB, std::string("the file holds no ") + schema.kind + " (it is not a store of a device)");
+      throw StoreFileError(SQLITE_NOTADB, std::string("holds no ") + schema.kind + " (it is not a store of a device)");
     }
   }
 }

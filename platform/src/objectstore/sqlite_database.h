@@ -34,6 +34,20 @@ class SqliteError : public std::runtime_error {
   int code_;
 };
 
+// A store's file that cannot be opened as a store, with the cause said of the
+// file, to follow its name: "is empty (0 bytes)", "is cut short: 100 of the
+// 98304 bytes its header gives", "cannot be opened: database is locked".
+// Every failure of Database's constructor is one; what() reads on its own
+// ("the file is empty (0 bytes)").
+class StoreFileError : public SqliteError {
+ public:
+  StoreFileError(int code, const std::string& cause) : SqliteError(code, "the file " + cause), cause_(cause) {}
+  const std::string& cause() const { return cause_; }
+
+ private:
+  std::string cause_;
+};
+
 // The platform error code that best describes a SQLite failure.
 DWORD TranslateSqliteError(const SqliteError& error);
 
@@ -74,7 +88,7 @@ struct StoreSchema {
 
 // How a connection opens its file. Only Create ever makes a file; the others
 // open a store that exists and refuse anything else (a missing, empty,
-// damaged or foreign file) with a SqliteError that says why.
+// damaged or foreign file) with a StoreFileError that says why.
 enum class OpenMode {
   Create,  // makes the file when it is missing or empty, in WAL mode, and its tables
   Write,   // a store that is written: one not yet in WAL mode is switched to it
@@ -192,6 +206,11 @@ class Database {
   };
 
   void Exec(const char* sql);
+  // The constructor's work; its failures are said of the file by the constructor.
+  void Open(const StoreSchema& schema, OpenMode mode);
+  // What a failure of Open says of the file, asked while its connection is still open.
+  std::string CauseOfFailure(const SqliteError& error) const;
+  void CloseConnection();
   // Opens the file with SQLite, as an immutable file when asked.
   void OpenFile(OpenMode mode, bool immutable);
   // Throws unless the file holds every table of the schema.

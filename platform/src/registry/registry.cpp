@@ -142,15 +142,10 @@ bool IsRoot(HKEY key) { return key == HKEY_CLASSES_ROOT || key == HKEY_CURRENT_U
 
 }  // namespace
 
-std::optional<std::string> CurrentRegistryFailure() {
+void OpenCurrentRegistry() {
   Registry& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
-  try {
-    registry.Store();
-    return std::nullopt;
-  } catch (const sqlite::SqliteError& error) {
-    return std::string(error.what());
-  }
+  registry.Store();
 }
 
 std::optional<ChangeStamp> CurrentChangeStamp() {

@@ -37,8 +37,9 @@ struct NamedValue {
 // there. Throws when the file is something else (damaged, foreign).
 void CreateRegistryFile(const std::filesystem::path& file);
 
-// Why the registry of the current device cannot be opened; nothing when it opens.
-std::optional<std::string> CurrentRegistryFailure();
+// Opens the registry of the current device as its calls do (it then stays
+// open); throws the SqliteError of a store that cannot be opened.
+void OpenCurrentRegistry();
 
 // The registry of a registry.db that exists: it never makes one. On a device
 // that cannot be written it reads, and its writes fail.
