@@ -27,6 +27,7 @@ constexpr char kUsage[] =
 }  // namespace
 
 int WinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int) {
+  // A person's --help is answered here, not handed on as a command.
   if (WideView(commandLine) == u"--help") {
     std::fputs(kUsage, stdout);
     return 0;
