@@ -3,6 +3,7 @@
 //
 //   quorix-demo                      opens the device screen in a window
 //   quorix-demo --snapshot FILE.png  headless: taps twice, types, writes the screen
+#include <cstdio>
 #include <string>
 
 #include "demo_window.h"
@@ -12,6 +13,12 @@
 namespace {
 
 constexpr std::u16string_view kSnapshotOption = u"--snapshot ";
+
+constexpr char kUsage[] =
+    "usage: quorix-demo [--snapshot FILE.png]\n"
+    "The platform layer's demo: one window with drawn text that reacts to taps and\n"
+    "typing, on the device screen in a desktop window. With --snapshot it runs on the\n"
+    "headless screen instead, taps twice, types and writes the screen to FILE.png.\n";
 
 int Snapshot(HINSTANCE instance, const std::string& file) {
   quorix::UseHeadlessDisplay();
@@ -29,6 +36,10 @@ int Snapshot(HINSTANCE instance, const std::string& file) {
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
   WideStringView arguments = WideView(commandLine);
+  if (arguments == u"--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (arguments.starts_with(kSnapshotOption))
     return Snapshot(instance, WideToUtf8(arguments.substr(kSnapshotOption.size())));
   if (!demo::DemoWindow::Register(instance) || !demo::DemoWindow::Create(instance)) return 1;

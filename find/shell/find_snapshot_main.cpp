@@ -46,6 +46,17 @@ namespace {
 
 constexpr DWORD SearchGuardMs = 30000;
 
+constexpr char Usage[] =
+    "usage: quorix-find-snapshot [--timings] [--pause MS] [--open] FILE.png [TEXT]\n"
+    "Runs the find tool on the headless screen of the device in $QUORIX_DEVICE: taps\n"
+    "into the search field, types TEXT, taps Find, says on standard output what the\n"
+    "search brought and writes the screen to FILE.png. Without TEXT it says what the\n"
+    "search field shows and what its list offers.\n"
+    "  --timings   also say on standard error how long each step took\n"
+    "  --pause MS  wait MS milliseconds after typing before tapping Find\n"
+    "  --open      then open the first hit, write the screen with its viewer open\n"
+    "              instead, print what the viewer shows and close it\n";
+
 using Clock = std::chrono::steady_clock;
 const Clock::time_point programStart = Clock::now();
 
@@ -159,6 +170,10 @@ std::string DescribeSearchField(HWND field) {
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand) {
   WideStringView arguments = WideView(commandLine);
+  if (arguments == u"--help") {
+    std::fputs(Usage, stdout);
+    return 0;
+  }
   const bool timings = arguments.starts_with(u"--timings ");
   if (timings) arguments.remove_prefix(10);
   DWORD pauseMs = 0;

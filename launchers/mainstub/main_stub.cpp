@@ -3,6 +3,7 @@
 // folder; the first instance then keeps a "Quorix App" window (the one the
 // launchers look for) until it is closed or its time is up, and a later
 // instance ends at once, as the real program hands a second start over.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -16,6 +17,13 @@ constexpr WCHAR kWindowClass[] = u"Quorix App";
 constexpr UINT_PTR kLingerTimer = 1;
 // How long the first instance stays when nobody closes it.
 constexpr UINT kDefaultLingerMs = 60000;
+
+constexpr char kUsage[] =
+    "usage: Quorix [COMMAND LINE]\n"
+    "A stand-in for the suite's main program, for tests and the demo device: each\n"
+    "start appends its command line to quorix-app.log in the device folder\n"
+    "($QUORIX_DEVICE); the first one then keeps a \"Quorix App\" window for 60 s\n"
+    "($QUORIX_MAINSTUB_LINGER_MS milliseconds; 0 ends at once) or until it is closed.\n";
 
 // QUORIX_MAINSTUB_LINGER_MS overrides the stay (0: log the start and end).
 UINT LingerMilliseconds() {
@@ -45,6 +53,10 @@ LRESULT MainStubWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 }  // namespace
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
+  if (WideView(commandLine) == u"--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (!quorix::mainstub::AppendStart(WideView(commandLine))) return 1;
   if (FindWindowW(kWindowClass, nullptr)) return 0;
   const UINT linger = LingerMilliseconds();

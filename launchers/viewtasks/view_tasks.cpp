@@ -1,6 +1,8 @@
 // QuorixViewTasks: started by the hardware button assigned to it, opens the
 // suite's main program on its Tasks view, and on a new task as well when the
 // button is still held one timer period later.
+#include <cstdio>
+
 #include "platform/hardware_keys.h"
 #include "platform/kernel.h"
 #include "platform/windows.h"
@@ -17,6 +19,13 @@ constexpr UINT_PTR kHoldTimer = 33;
 constexpr UINT kHoldPeriodMs = 750;
 constexpr WORD kAcceleratorTable = 106;
 constexpr SHORT kHeldBit = static_cast<SHORT>(0x8000);
+
+constexpr char kUsage[] =
+    "usage: QuorixViewTasks\n"
+    "Started by the hardware button assigned to it: opens the suite's main program\n"
+    "(the registry value AppLocation of HKEY_LOCAL_MACHINE\\Software\\Halvern\\Quorix)\n"
+    "on its Tasks view, and on a new task as well when the button is still held\n"
+    "750 ms later. It takes no arguments.\n";
 
 // Process-wide state: the main program's path and the button's key code.
 WCHAR g_appLocation[quorix::launchers::kAppLocationUnits];
@@ -54,7 +63,11 @@ LRESULT LauncherWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
 
 }  // namespace
 
-int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
+  if (WideView(commandLine) == u"--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (!quorix::launchers::ReadAppLocation(g_appLocation)) return 0;
   if (g_appLocation[0] != 0) quorix::launchers::StartSuiteProgram(g_appLocation, kViewTasks);
 

@@ -126,7 +126,7 @@ void AddField(const Field& field, const Json& value, const std::filesystem::path
       properties.AddBlob(field.id, TimeZoneBlobFromJson(value, baseDir));
       break;
     case FieldKind::Categories:
-      properties.AddBlob(field.id, BitSetBytes(value.get<std::vector<int>>()));
+      properties.AddBlob(field.id, BitSetFromJson(value));
       break;
     case FieldKind::Addresses: {
       // Up to three addresses of five lines each, in property order.

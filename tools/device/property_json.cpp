@@ -129,6 +129,21 @@ std::vector<BYTE> BitSetBytes(const std::vector<int>& bits) {
   return bytes;
 }
 
+std::vector<BYTE> BitSetFromJson(const Json& numbers) {
+  if (!numbers.is_array()) throw ToolError("a category bit set is a list of numbers from 0 to 1023");
+  std::vector<int> bits;
+  for (const Json& number : numbers) {
+    // Checked before conversion: a fraction has no bit, and a number beyond
+    // int (1e90) cannot even be converted to one.
+    const bool inRange = number.is_number_unsigned()   ? number.get<std::uint64_t>() <= 1023
+                         : number.is_number_integer() ? number.get<std::int64_t>() >= 0 && number.get<std::int64_t>() <= 1023
+                                                      : false;
+    if (!inRange) throw ToolError("category number " + number.dump() + " is not a whole number from 0 to 1023");
+    bits.push_back(number.get<int>());
+  }
+  return BitSetBytes(bits);
+}
+
 bool IsBlobSource(const Json& source) {
   return source.is_object() &&
          (source.contains("hex") || source.contains("file") || source.contains("text") || source.contains("bits"));
@@ -141,7 +156,7 @@ std::vector<BYTE> BlobFromSource(const Json& source, const std::filesystem::path
     return ReadHostFile((file.is_absolute() ? file : baseDir / file).string());
   }
   if (source.contains("text")) return EncodeNoteText(source["text"].get<std::string>(), source.value("encoding", ""));
-  return BitSetBytes(source["bits"].get<std::vector<int>>());
+  return BitSetFromJson(source["bits"]);
 }
 
 void PropertyList::AddString(CEPROPID id, WideString text) {

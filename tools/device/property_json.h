@@ -61,6 +61,8 @@ bool IsBlobSource(const Json& source);
 std::vector<BYTE> BlobFromSource(const Json& source, const std::filesystem::path& baseDir);
 // Bytes of a bit set over the given numbers, a whole number of 32-bit words long.
 std::vector<BYTE> BitSetBytes(const std::vector<int>& bits);
+// The same over a JSON list of category numbers, each a whole number from 0 to 1023.
+std::vector<BYTE> BitSetFromJson(const Json& numbers);
 
 Json PropertyToJson(const CEPROPVAL& value);
 Json RecordToJson(CEOID record, std::span<const CEPROPVAL> values);
