@@ -145,6 +145,12 @@ const CalendarCase Table[] = {
       "Appointment\tSpring concert\t2026-01-18  13:00\t2026-01-18 13:00"},
      {"VEVENT 'Spring concert': its repeat rule cannot be stored as the device's recurrence pattern (a weekday counted "
       "within the whole year (a position in BYDAY or BYSETPOS without BYMONTH)): stored as 2 single appointments"}},
+    // Far beyond the zone data's own years: New York's summer and winter offsets
+    // still hold (15:00 in Central Europe both times).
+    {"16-far-future-zone.ics", CentralEurope,
+     {"Appointment\tFar summer call\t4048-06-08  15:00\t4048-06-08 15:00",
+      "Appointment\tFar winter call\t4048-12-08  15:00\t4048-12-08 15:00"},
+     {}},
 };
 
 // A report line the import must also print, for the cases with more than one thing to say.

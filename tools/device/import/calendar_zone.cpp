@@ -56,8 +56,34 @@ icaltimetype WallFields(DWORD minutes, bool isDate) {
 
 namespace {
 
+// libical works a zone's changes out year by year, from 1970 up to the time it
+// is asked about, and keeps them: one time in the year 4048 (the device holds
+// years up to 4500) cost seconds. Past the zone data's own years a zone follows
+// its yearly rules, which give the same changes to every year of one kind (the
+// weekday of its first day, leap or not), so a later time is asked on the same
+// day of a year of its kind within reach. Each kind is among the 28 years of
+// ReachFirstYear to ReachEndYear, in which every fourth year is a leap year.
+constexpr int ReachFirstYear = 2044;
+constexpr int ReachEndYear = 2072;
+
+std::int64_t WeekdayOf(std::int64_t days) { return ((days % 7) + 7 + 4) % 7; }  // 1970-01-01 was a Thursday
+
+std::int64_t WithinReach(std::int64_t utcSeconds) {
+  static const std::int64_t reachEnd = blobs::DaysFromCivil(ReachEndYear, 1, 1) * SecondsPerDay;
+  if (utcSeconds < reachEnd) return utcSeconds;
+  const int year = blobs::CivilFromDays(FloorDiv(utcSeconds, SecondsPerDay)).year;
+  const std::int64_t yearStart = blobs::DaysFromCivil(year, 1, 1);
+  for (int kin = ReachFirstYear; kin < ReachEndYear; ++kin) {
+    const std::int64_t kinStart = blobs::DaysFromCivil(kin, 1, 1);
+    if (blobs::IsLeapYear(kin) == blobs::IsLeapYear(year) && WeekdayOf(kinStart) == WeekdayOf(yearStart)) {
+      return utcSeconds - (yearStart - kinStart) * SecondsPerDay;
+    }
+  }
+  return utcSeconds;
+}
+
 int OffsetAt(icaltimezone* zone, std::int64_t utcSeconds, int* daylight) {
-  icaltimetype utc = UtcFields(utcSeconds);
+  icaltimetype utc = UtcFields(WithinReach(utcSeconds));
   int isDaylight = 0;
   const int offset = icaltimezone_get_utc_offset_of_utc_time(zone, &utc, &isDaylight);
   if (daylight) *daylight = isDaylight;
@@ -79,7 +105,7 @@ SYSTEMTIME RuleOf(const Change& change) {
   const blobs::CivilDate date = blobs::CivilFromDays(days);
   SYSTEMTIME rule{};
   rule.wMonth = static_cast<WORD>(date.month);
-  rule.wDayOfWeek = static_cast<WORD>(((days % 7) + 7 + 4) % 7);  // 1970-01-01 was a Thursday
+  rule.wDayOfWeek = static_cast<WORD>(WeekdayOf(days));
   const unsigned week = (date.day - 1) / 7 + 1;
   rule.wDay = static_cast<WORD>(date.day + 7 > blobs::DaysInMonth(date.year, date.month) ? 5 : week);
   rule.wHour = static_cast<WORD>(second / 3600);
