@@ -3,6 +3,8 @@
 #include "objectstore/database_object.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "platform/device_folder.h"
@@ -13,6 +15,25 @@ namespace {
 std::uint64_t NextSerial() {
   static std::atomic<std::uint64_t> next{1};
   return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CopyName(WideStringView name, WCHAR (&out)[CEDB_MAXDBASENAMELEN]) {
+  std::size_t units = std::min<std::size_t>(name.size(), CEDB_MAXDBASENAMELEN - 1);
+  std::memcpy(out, name.data(), units * sizeof(WCHAR));
+  out[units] = 0;
+}
+
+void FillDatabaseInfo(const DatabaseRow& row, CEOIDINFO& info) {
+  info.wObjType = OBJTYPE_DATABASE;
+  CEDBASEINFO& db = info.infDatabase;
+  db.dwFlags = CEDB_VALIDNAME | CEDB_VALIDTYPE | CEDB_VALIDSORTSPEC | CEDB_VALIDMODTIME;
+  CopyName(row.name, db.szDbaseName);
+  db.dwDbaseType = row.type;
+  db.wNumRecords = static_cast<WORD>(std::min<std::int64_t>(row.records, kMaxRecords));
+  db.wNumSortOrder = static_cast<WORD>(row.sortOrders.size());
+  db.dwSize = static_cast<DWORD>(std::min<std::int64_t>(row.bytes, std::numeric_limits<DWORD>::max()));
+  db.ftLastModified = FILETIME{static_cast<DWORD>(row.modified), static_cast<DWORD>(row.modified >> 32)};
+  for (std::size_t i = 0; i < row.sortOrders.size() && i < CEDB_MAXSORTORDER; ++i) db.rgSortSpecs[i] = row.sortOrders[i];
 }
 
 }  // namespace
@@ -41,15 +62,24 @@ void Connection::OfferRecordIds(CEOID database, std::vector<CEOID> ids, std::int
   recordIds_[database] = Cached<std::vector<CEOID>>{Stamp{writes, dataVersion}, std::move(ids)};
 }
 
-const std::optional<DatabaseRow>& Connection::Database(CEOID database, std::int64_t dataVersion, std::uint64_t writes) {
-  return Refresh(databases_[database], Stamp{writes, dataVersion}, [&] { return tables_.FindDatabase(database); });
+const std::optional<CEOIDINFO>& Connection::DatabaseInfo(CEOID database, std::int64_t dataVersion,
+                                                         std::uint64_t writes) {
+  return Refresh(databases_[database], Stamp{writes, dataVersion}, [&]() -> std::optional<CEOIDINFO> {
+    const std::optional<DatabaseRow> row = tables_.FindDatabase(database);
+    if (!row) return std::nullopt;
+    CEOIDINFO info;
+    std::memset(&info, 0, sizeof info);
+    FillDatabaseInfo(*row, info);
+    return info;
+  });
 }
 
 Connection::KeptPasses& Connection::KeptFor(CEOID database, Stamp now) {
   // A search worker seeks in one database; a thread that moves on to another
   // lets the records of the last one go.
-  std::erase_if(kept_, [&](const auto& entry) { return entry.first != database; });
-  KeptPasses& passes = kept_[database];
+  if (kept_.size() != 1 || kept_.begin()->first != database)
+    std::erase_if(kept_, [&](const auto& entry) { return entry.first != database; });
+  KeptPasses& passes = kept_.size() == 1 ? kept_.begin()->second : kept_[database];
   if (passes.stamp != now) {
     passes = KeptPasses();
     passes.stamp = now;

@@ -67,8 +67,10 @@ class Connection {
   // The ids a reading pass saw from a database's first record to its last,
   // all under one stamp: what RecordIds would read, so it need not.
   void OfferRecordIds(CEOID database, std::vector<CEOID> ids, std::int64_t dataVersion, std::uint64_t writes);
-  // A database's row (name, record count, ...), under the same rule.
-  const std::optional<DatabaseRow>& Database(CEOID database, std::int64_t dataVersion, std::uint64_t writes);
+  // A database's information as CeOidGetInfo gives it (name, record count,
+  // ...), or nothing when there is no such database, under the same rule: the
+  // find asks for a record count before every row it builds.
+  const std::optional<CEOIDINFO>& DatabaseInfo(CEOID database, std::int64_t dataVersion, std::uint64_t writes);
 
   // Records read by seeks by id, under the same rule. A search seeks the hits
   // of one level by id in store order at every keystroke that narrows it, and
@@ -117,7 +119,7 @@ class Connection {
   std::uint64_t serial_;
   std::unordered_map<CEOID, Cached<std::vector<CEOID>>> recordIds_;
   std::unordered_map<CEOID, Cached<std::optional<std::pair<CEOID, CEOID>>>> idRanges_;
-  std::unordered_map<CEOID, Cached<std::optional<DatabaseRow>>> databases_;
+  std::unordered_map<CEOID, Cached<std::optional<CEOIDINFO>>> databases_;
 };
 
 // The object store of one device, shared by all handles opened on it.
