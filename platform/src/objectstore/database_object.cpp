@@ -103,12 +103,13 @@ const std::vector<BYTE>* Connection::Kept(CEOID database, CEOID record, std::int
   return &passes.current.insert(std::move(node)).position->second;
 }
 
-void Connection::Keep(CEOID database, RecordView record, std::int64_t dataVersion, std::uint64_t writes) {
+bool Connection::Keep(CEOID database, RecordView record, std::int64_t dataVersion, std::uint64_t writes) {
   KeptPasses& passes = KeptFor(database, Stamp{writes, dataVersion});
-  if (passes.currentBytes + record.encoded.size() > kKeptPassBytes) return;
+  if (passes.currentBytes + record.encoded.size() > kKeptPassBytes) return false;
   if (passes.current.try_emplace(record.oid, record.encoded.begin(), record.encoded.end()).second) {
     passes.currentBytes += record.encoded.size();
   }
+  return true;
 }
 
 Store::Store(const std::filesystem::path& storeFile) : file(storeFile), serial(NextSerial()), writer(storeFile, StoreTables::Role::Writer) {}
@@ -222,13 +223,14 @@ void DatabaseObject::SeekTo(Connection& connection, CEOID record, CEOID previous
   }
 }
 
-void DatabaseObject::KeepFromWindow(Connection& connection, CEOID record) {
-  if (!WindowCurrent(connection, windowDataVersion_)) return;
+bool DatabaseObject::KeepFromWindow(Connection& connection, CEOID record) {
+  if (!WindowCurrent(connection, windowDataVersion_)) return true;
   // The record was read last, right before the window's next record.
   const std::size_t hint = windowNext_ > 0 ? windowNext_ - 1 : 0;
   const std::size_t at = window_.FirstAtLeast(record, hint);
   if (at < window_.size() && window_[at].oid == record)
-    connection.Keep(database_, window_[at], windowDataVersion_, windowWrites_);
+    return connection.Keep(database_, window_[at], windowDataVersion_, windowWrites_);
+  return true;
 }
 
 std::int64_t DatabaseObject::JumpWindow() const {

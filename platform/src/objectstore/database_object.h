@@ -80,9 +80,10 @@ class Connection {
   // pass), each pass up to kKeptPassBytes, for the database sought last; a
   // kept record costs no statement and no page read.
   //   Kept: the record's stored bytes, or null.
-  //   Keep: records a record just read by such a seek.
+  //   Keep: records a record just read by such a seek; false when the pass
+  //   has no room left for it.
   const std::vector<BYTE>* Kept(CEOID database, CEOID record, std::int64_t dataVersion, std::uint64_t writes);
-  void Keep(CEOID database, RecordView record, std::int64_t dataVersion, std::uint64_t writes);
+  bool Keep(CEOID database, RecordView record, std::int64_t dataVersion, std::uint64_t writes);
 
  private:
   struct Stamp {
@@ -183,7 +184,8 @@ class DatabaseObject : public kernel::KernelObject {
   // database does, and grows the window; any other seek reads a small one.
   void SeekTo(Connection& connection, CEOID record, CEOID previous, std::int64_t dataVersion, bool readAhead);
   // Keeps a record of the window, if it is there, for the seeks by id after it.
-  void KeepFromWindow(Connection& connection, CEOID record);
+  // False when the connection had no room left for it.
+  bool KeepFromWindow(Connection& connection, CEOID record);
   // Positions after a record (after a read with auto-increment).
   void MovePast(CEOID record) { cursor_ = static_cast<std::int64_t>(record) + 1; }
   // Where in store order the next seek by id probably lands: right after the

@@ -200,10 +200,9 @@ CEOID CeSeekDatabase(HANDLE handle, DWORD seekType, DWORD value, DWORD* index) {
   });
 }
 
-void quorix::KeepReadRecordForSeeks(HANDLE database, CEOID record) {
-  ReadDatabase(database, false, [&](DatabaseObject& object, Connection& connection) {
-    object.KeepFromWindow(connection, record);
-    return true;
+bool quorix::KeepReadRecordForSeeks(HANDLE database, CEOID record) {
+  return ReadDatabase(database, false, [&](DatabaseObject& object, Connection& connection) {
+    return object.KeepFromWindow(connection, record);
   });
 }
 
