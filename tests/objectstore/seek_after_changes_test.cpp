@@ -277,16 +277,25 @@ TEST(ObjectStoreSeeks, RecordsKeptByAScanAreReadAsTheyAreNow) {
         ASSERT_EQ(read.first, ids[static_cast<std::size_t>(i)]);
         EXPECT_TRUE(quorix::KeepReadRecordForSeeks(reader, read.first));
       }
-      for (int i = 0; i < kRecords; i += 3) {
-        EXPECT_EQ(seekAndRead(ids[static_cast<std::size_t>(i)]),
-                  std::make_pair(ids[static_cast<std::size_t>(i)], u"Record " + Utf8ToWide(std::to_string(i))));
+      // Sought a few apart, then every one in order, as the rows of a find are.
+      for (int step : {3, 1}) {
+        for (int i = 0; i < kRecords; i += step) {
+          EXPECT_EQ(seekAndRead(ids[static_cast<std::size_t>(i)]),
+                    std::make_pair(ids[static_cast<std::size_t>(i)], u"Record " + Utf8ToWide(std::to_string(i))));
+        }
       }
     }
     ASSERT_TRUE(changer.change(on.device.path(), ids[6], ids[9]));
     quorix::ObjectStoreSnapshot next;
-    EXPECT_EQ(seekAndRead(ids[3]), std::make_pair(ids[3], std::u16string(u"Record 3")));
-    EXPECT_EQ(seekAndRead(ids[6]), std::make_pair(ids[6], std::u16string(u"changed")));
-    EXPECT_EQ(seekAndRead(ids[9]).first, 0u) << "a deleted record was found";
+    for (int i = 3; i < 12; ++i) {
+      const CEOID id = ids[static_cast<std::size_t>(i)];
+      if (i == 9) {
+        EXPECT_EQ(seekAndRead(id).first, 0u) << "a deleted record was found";
+      } else {
+        EXPECT_EQ(seekAndRead(id), std::make_pair(id, i == 6 ? std::u16string(u"changed")
+                                                             : u"Record " + Utf8ToWide(std::to_string(i))));
+      }
+    }
   }
 }
 

@@ -205,11 +205,10 @@ void DatabaseObject::SeekTo(Connection& connection, CEOID record, CEOID previous
   windowSize_ = inOrder ? std::min(windowSize_ * 2, kLargestWindow) : JumpWindow();
   windowWrites_ = std::numeric_limits<std::uint64_t>::max();
   if (!readAhead) return;
-  if (inOrder) {
-    FetchWindow(connection, dataVersion);
-    return;
-  }
-  // A jump: the one record, kept from an earlier pass or read and kept.
+  // The one record, when it is kept from an earlier pass or from the scan that
+  // found it: seeks that go on in order (the rows of a find whose every record
+  // is a hit) take the kept records as jumps do, and read on from the store
+  // only past them.
   const std::uint64_t writes = store_->writes.load(std::memory_order_acquire);
   if (const std::vector<BYTE>* kept = connection.Kept(database_, record, dataVersion, writes)) {
     window_.clear();
@@ -218,7 +217,8 @@ void DatabaseObject::SeekTo(Connection& connection, CEOID record, CEOID previous
     return;
   }
   FetchWindow(connection, dataVersion);
-  if (!window_.empty() && window_.front() == record && windowWrites_ == writes) {
+  // A jump keeps the record it read; reading on in order keeps nothing.
+  if (!inOrder && !window_.empty() && window_.front() == record && windowWrites_ == writes) {
     connection.Keep(database_, window_[0], dataVersion, writes);
   }
 }
