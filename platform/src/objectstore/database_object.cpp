@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -72,6 +73,18 @@ const std::optional<CEOIDINFO>& Connection::DatabaseInfo(CEOID database, std::in
     FillDatabaseInfo(*row, info);
     return info;
   });
+}
+
+const std::optional<DatabaseRow>& Connection::DatabaseByName(WideStringView name, std::int64_t dataVersion,
+                                                             std::uint64_t writes) {
+  auto found = std::find_if(databasesByName_.begin(), databasesByName_.end(),
+                            [&](const auto& entry) { return entry.first == name; });
+  if (found == databasesByName_.end()) {
+    if (databasesByName_.size() >= kKeptNames) databasesByName_.erase(databasesByName_.begin());
+    databasesByName_.emplace_back(WideString(name), Cached<std::optional<DatabaseRow>>{});
+    found = std::prev(databasesByName_.end());
+  }
+  return Refresh(found->second, Stamp{writes, dataVersion}, [&] { return tables_.FindDatabaseByName(name); });
 }
 
 Connection::KeptPasses& Connection::KeptFor(CEOID database, Stamp now) {

@@ -71,6 +71,11 @@ class Connection {
   // ...), or nothing when there is no such database, under the same rule: the
   // find asks for a record count before every row it builds.
   const std::optional<CEOIDINFO>& DatabaseInfo(CEOID database, std::int64_t dataVersion, std::uint64_t writes);
+  // The database of a name, spelt as the caller gave it, under the same rule:
+  // the find opens the appointments by name for every appointment row it
+  // builds, and looking a name up in the store folds it and runs a statement.
+  const std::optional<DatabaseRow>& DatabaseByName(WideStringView name, std::int64_t dataVersion,
+                                                   std::uint64_t writes);
 
   // Records read by seeks by id, under the same rule. A search seeks the hits
   // of one level by id in store order at every keystroke that narrows it, and
@@ -121,6 +126,9 @@ class Connection {
   std::unordered_map<CEOID, Cached<std::vector<CEOID>>> recordIds_;
   std::unordered_map<CEOID, Cached<std::optional<std::pair<CEOID, CEOID>>>> idRanges_;
   std::unordered_map<CEOID, Cached<std::optional<CEOIDINFO>>> databases_;
+  // A program opens a handful of names; the oldest goes when there are more.
+  static constexpr std::size_t kKeptNames = 8;
+  std::vector<std::pair<WideString, Cached<std::optional<DatabaseRow>>>> databasesByName_;
 };
 
 // The object store of one device, shared by all handles opened on it.

@@ -155,7 +155,11 @@ HANDLE CeOpenDatabase(CEOID* oid, LPCWSTR name, CEPROPID, DWORD flags, HWND) {
     auto store = CurrentStore();
     std::optional<DatabaseRow> row = WithReader(*store, [&](Connection& connection) {
       auto& tables = connection.tables();
-      return tables.database().Read([&] { return *oid ? tables.FindDatabase(*oid) : tables.FindDatabaseByName(WideView(name)); });
+      return tables.database().Read([&]() -> std::optional<DatabaseRow> {
+        if (*oid) return tables.FindDatabase(*oid);
+        const std::uint64_t writes = store->writes.load(std::memory_order_acquire);
+        return connection.DatabaseByName(WideView(name), tables.database().DataVersion(), writes);
+      });
     });
     if (!row) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
     *oid = row->oid;
