@@ -261,10 +261,10 @@ TEST(ObjectStoreSeeks, RecordsKeptByAScanAreReadAsTheyAreNow) {
   for (const Changer& changer : HandleAndProcessChangers()) {
     SCOPED_TRACE(changer.who);
     ReaderOnNewDevice on;
-    const std::vector<CEOID>& ids = on.ids;
+    ASSERT_NE(on.reader, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(on.ids.size(), static_cast<std::size_t>(kRecords));
     HANDLE reader = on.reader;
-    ASSERT_EQ(ids.size(), static_cast<std::size_t>(kRecords));
-    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    const std::vector<CEOID>& ids = on.ids;
     const auto seekAndRead = [&](CEOID id) {
       return CeSeekDatabase(reader, CEDB_SEEK_CEOID, id, nullptr) == id ? ReadSubject(reader)
                                                                        : std::make_pair(CEOID{0}, std::u16string());
