@@ -215,6 +215,7 @@ bool ScanDatabase(const RecordSearchContext& context, HANDLE database, CEOID dat
   DWORD index = 0;
   CeSeekDatabase(database, CEDB_SEEK_BEGINNING, 0, &index);
   // The database is open with auto-advance: each match reads the next record.
+  bool keep = true;  // while the store has room for the hits' records
   for (WORD record = 0; record < records; ++record) {
     if (context.Cancelled()) return false;
     RecordHit hit;
@@ -222,7 +223,7 @@ bool ScanDatabase(const RecordSearchContext& context, HANDLE database, CEOID dat
     if (MatchCurrentRecord(context, database, searchText, hit, unreadable, digests)) {
       hits.push_back(hit);
       // The find that posts these hits builds its rows from the kept records.
-      quorix::KeepReadRecordForSeeks(database, hit.recordId);
+      if (keep) keep = quorix::KeepReadRecordForSeeks(database, hit.recordId);
     }
     // A record that cannot be read is stepped over, so the ones after it are searched.
     if (unreadable) {

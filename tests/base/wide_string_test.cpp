@@ -2,6 +2,11 @@
 #include "platform/wide_string.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -37,6 +42,37 @@ TEST(WideString, LengthOfZeroTerminatedText) {
   EXPECT_EQ(WideLength(u""), 0u);
   EXPECT_EQ(WideLength(u"Tasks"), 5u);
   EXPECT_EQ(WideView(u"ab\0c"), u"ab");
+}
+
+// The length is measured in blocks: every start within a block, every end, and
+// units that look like a terminator in one byte only must all count right.
+TEST(WideString, LengthAtEveryAlignmentAndEnd) {
+  alignas(64) WCHAR buffer[128];
+  for (std::size_t start = 0; start < 16; ++start) {
+    for (std::size_t length = 0; length < 48; ++length) {
+      std::fill(std::begin(buffer), std::end(buffer), WCHAR{0x0100});  // a zero low byte
+      buffer[start + length] = 0;
+      if (start > 0) buffer[start - 1] = 0;  // a terminator before the text is not its end
+      ASSERT_EQ(WideLength(buffer + start), length) << "start " << start << " length " << length;
+    }
+  }
+}
+
+// A text that ends at the last unit of a page is measured without touching the
+// next page, which here cannot be read.
+TEST(WideString, LengthOfTextEndingAtAPageEnd) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* pages = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  ASSERT_EQ(mprotect(static_cast<char*>(pages) + page, page, PROT_NONE), 0);
+  auto* units = static_cast<WCHAR*>(pages);
+  const std::size_t count = page / sizeof(WCHAR);
+  std::fill(units, units + count, WCHAR{u'x'});
+  units[count - 1] = 0;
+  for (std::size_t length : {0u, 1u, 7u, 8u, 9u, 300u}) {
+    EXPECT_EQ(WideLength(units + count - 1 - length), length);
+  }
+  munmap(pages, 2 * page);
 }
 
 }  // namespace

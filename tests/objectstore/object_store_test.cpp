@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/heap.h"
@@ -574,6 +575,61 @@ TEST_F(ObjectStoreTest, ObjectInformationDeletionAndClosedHandles) {
   EXPECT_FALSE(CeOidGetInfo(r2, &info));
   CEOID oid = 0;
   EXPECT_EQ(CeOpenDatabase(&oid, u"Tasks Database", 0, 0, nullptr), INVALID_HANDLE_VALUE);
+}
+
+// A database's information, and the database a name opens, are kept by each
+// reading connection between writes: asked again the information is the same
+// in every field, and a write through another thread's connection shows in the
+// next answer, but not inside a snapshot taken before it.
+TEST_F(ObjectStoreTest, DatabaseInformationFollowsWritesOfOtherConnections) {
+  SORTORDERSPEC sort{kSubject, 0};
+  const CEOID tasks = CeCreateDatabase(u"Tasks Database", 7, 1, &sort);
+  ASSERT_NE(tasks, 0u);
+  OpenDatabase db(u"Tasks Database", 0);
+  Values v;
+  v.Text(kSubject, u"x");
+  ASSERT_NE(Write(db.get(), v), 0u);
+
+  CEOIDINFO first{};
+  CEOIDINFO again{};
+  ASSERT_TRUE(CeOidGetInfo(tasks, &first));
+  ASSERT_TRUE(CeOidGetInfo(tasks, &again));
+  EXPECT_EQ(std::memcmp(&first, &again, sizeof first), 0);
+  EXPECT_EQ(std::u16string(again.infDatabase.szDbaseName), u"Tasks Database");
+  EXPECT_EQ(again.infDatabase.dwDbaseType, 7u);
+  EXPECT_EQ(again.infDatabase.wNumRecords, 1u);
+  EXPECT_EQ(again.infDatabase.wNumSortOrder, 1u);
+  EXPECT_EQ(again.infDatabase.rgSortSpecs[0].propid, kSubject);
+
+  std::thread([&] {
+    // This thread reads through a connection of its own.
+    EXPECT_EQ(RecordCount(tasks), 1);
+    {
+      quorix::ObjectStoreSnapshot snapshot;
+      EXPECT_EQ(RecordCount(tasks), 1);
+      std::thread([&] { EXPECT_NE(Write(db.get(), v), 0u); }).join();
+      EXPECT_EQ(RecordCount(tasks), 1) << "a snapshot sees the store as it was at its start";
+    }
+    EXPECT_EQ(RecordCount(tasks), 2);
+    const auto openedByName = [](LPCWSTR name) {
+      CEOID oid = 0;
+      HANDLE handle = CeOpenDatabase(&oid, name, 0, 0, nullptr);
+      if (handle == INVALID_HANDLE_VALUE) return CEOID{0};
+      EXPECT_TRUE(CloseHandle(handle));
+      return oid;
+    };
+    EXPECT_EQ(openedByName(u"Tasks Database"), tasks);
+    EXPECT_EQ(openedByName(u"TASKS database"), tasks) << "names are found whatever their case";
+    std::thread([&] { EXPECT_TRUE(CeDeleteDatabase(tasks)); }).join();
+    CEOIDINFO gone{};
+    EXPECT_FALSE(CeOidGetInfo(tasks, &gone));
+    EXPECT_EQ(openedByName(u"Tasks Database"), 0u) << "a deleted database was opened by its name";
+    CEOID made = 0;
+    std::thread([&] { made = CeCreateDatabase(u"Tasks Database", 0, 0, nullptr); }).join();
+    ASSERT_NE(made, 0u);
+    EXPECT_NE(made, tasks);
+    EXPECT_EQ(openedByName(u"Tasks Database"), made);
+  }).join();
 }
 
 TEST_F(ObjectStoreTest, TheRecordAfterTheLastOneADatabaseHoldsIsRefused) {

@@ -254,4 +254,91 @@ TEST(ObjectStoreSeeks, RecordsSoughtAgainInALaterPassAreReadAsTheyAreNow) {
   }
 }
 
+// A scan keeps the records it found for the seeks that build its rows: sought
+// in the same request they read as the scan read them; sought after another
+// writer's change, as they are now.
+TEST(ObjectStoreSeeks, RecordsKeptByAScanAreReadAsTheyAreNow) {
+  for (const Changer& changer : HandleAndProcessChangers()) {
+    SCOPED_TRACE(changer.who);
+    ReaderOnNewDevice on;
+    ASSERT_NE(on.reader, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(on.ids.size(), static_cast<std::size_t>(kRecords));
+    HANDLE reader = on.reader;
+    const std::vector<CEOID>& ids = on.ids;
+    const auto seekAndRead = [&](CEOID id) {
+      return CeSeekDatabase(reader, CEDB_SEEK_CEOID, id, nullptr) == id ? ReadSubject(reader)
+                                                                       : std::make_pair(CEOID{0}, std::u16string());
+    };
+    {
+      quorix::ObjectStoreSnapshot request;
+      ASSERT_NE(CeSeekDatabase(reader, CEDB_SEEK_BEGINNING, 0, nullptr), 0u);
+      for (int i = 0; i < kRecords; ++i) {
+        const auto read = ReadSubject(reader);
+        ASSERT_EQ(read.first, ids[static_cast<std::size_t>(i)]);
+        EXPECT_TRUE(quorix::KeepReadRecordForSeeks(reader, read.first));
+      }
+      // Sought a few apart, then every one in order, as the rows of a find are.
+      for (int step : {3, 1}) {
+        for (int i = 0; i < kRecords; i += step) {
+          EXPECT_EQ(seekAndRead(ids[static_cast<std::size_t>(i)]),
+                    std::make_pair(ids[static_cast<std::size_t>(i)], u"Record " + Utf8ToWide(std::to_string(i))));
+        }
+      }
+    }
+    ASSERT_TRUE(changer.change(on.device.path(), ids[6], ids[9]));
+    quorix::ObjectStoreSnapshot next;
+    for (int i = 3; i < 12; ++i) {
+      const CEOID id = ids[static_cast<std::size_t>(i)];
+      if (i == 9) {
+        EXPECT_EQ(seekAndRead(id).first, 0u) << "a deleted record was found";
+      } else {
+        EXPECT_EQ(seekAndRead(id), std::make_pair(id, i == 6 ? std::u16string(u"changed")
+                                                             : u"Record " + Utf8ToWide(std::to_string(i))));
+      }
+    }
+  }
+}
+
+// The records a scan keeps are bounded: once one is refused for want of room
+// the scan is told so; every record, kept or not, still reads as stored. A
+// handle that is not an open database keeps nothing.
+TEST(ObjectStoreSeeks, AScanIsToldWhenNoMoreRecordsCanBeKept) {
+  quorix::testing::TempDevice device;
+  ASSERT_NE(CeCreateDatabase(kDatabase, 0, 0, nullptr), 0u);
+  CEOID oid = 0;
+  HANDLE writer = CeOpenDatabase(&oid, kDatabase, 0, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  // 32 records of 256 KiB each: more than a pass keeps.
+  constexpr int kLarge = 32;
+  const auto subject = [](int i) { return std::u16string(128 * 1024, static_cast<char16_t>(u'a' + i)); };
+  std::vector<CEOID> ids;
+  for (int i = 0; i < kLarge; ++i) ids.push_back(WriteSubject(writer, 0, subject(i)));
+  CloseHandle(writer);
+  HANDLE reader = CeOpenDatabase(&oid, kDatabase, 0, CEDB_AUTOINCREMENT, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+
+  quorix::ObjectStoreSnapshot request;
+  ASSERT_EQ(CeSeekDatabase(reader, CEDB_SEEK_BEGINNING, 0, nullptr), ids[0]);
+  int kept = 0;
+  bool refused = false;
+  for (int i = 0; i < kLarge; ++i) {
+    ASSERT_EQ(ReadSubject(reader), std::make_pair(ids[static_cast<std::size_t>(i)], subject(i)));
+    if (refused) continue;
+    if (quorix::KeepReadRecordForSeeks(reader, ids[static_cast<std::size_t>(i)]))
+      ++kept;
+    else
+      refused = true;
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_GT(kept, 0);
+  for (int i = kLarge - 1; i >= 0; i -= 5) {
+    ASSERT_EQ(CeSeekDatabase(reader, CEDB_SEEK_CEOID, ids[static_cast<std::size_t>(i)], nullptr),
+              ids[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(ReadSubject(reader), std::make_pair(ids[static_cast<std::size_t>(i)], subject(i)));
+  }
+  CloseHandle(reader);
+  EXPECT_FALSE(quorix::KeepReadRecordForSeeks(reader, ids[0]));
+  EXPECT_FALSE(quorix::KeepReadRecordForSeeks(INVALID_HANDLE_VALUE, ids[0]));
+}
+
 }  // namespace

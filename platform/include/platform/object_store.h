@@ -147,8 +147,10 @@ namespace quorix {
 // reads: seeking it while the database stays as it is then costs no statement
 // and no page read, so the rows of a find are built without reading its hits'
 // records again. Keeps at most a few MiB per pass; does nothing for a record
-// the handle has not just read.
-void KeepReadRecordForSeeks(HANDLE database, CEOID record);
+// the handle has not just read. False once a record was refused for want of
+// room (or the handle is not an open database): a scan then offers no more,
+// since the pass has no room for them either.
+bool KeepReadRecordForSeeks(HANDLE database, CEOID record);
 
 // One view of the object store for a stretch of work on one thread, such as
 // one request of a search worker: while it lives, the thread's object store

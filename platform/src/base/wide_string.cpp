@@ -1,6 +1,12 @@
 // UTF-8 <-> UTF-16 conversion at the edges of the layer.
 #include "platform/wide_string.h"
 
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -94,9 +100,32 @@ std::string WideToUtf8(WideStringView wide) {
   return out;
 }
 
+#if defined(__SSE2__)
+// Eight units at a time: the search measures every text of every record it
+// reads. The loads are aligned to 16 bytes, so none reaches into a page the
+// text does not touch; the bytes they read beyond the terminator (or before
+// the text, in the first block) are never looked at, which the address checker
+// cannot know, so it leaves this function alone.
+__attribute__((no_sanitize("address"))) std::size_t WideLength(LPCWSTR text) {
+  if (!text) return 0;
+  const auto address = reinterpret_cast<std::uintptr_t>(text);
+  const auto* block = reinterpret_cast<const __m128i*>(address & ~std::uintptr_t{15});
+  const __m128i zero = _mm_setzero_si128();
+  // One bit per byte of the block; the bytes in front of the text are masked off.
+  unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(block), zero)));
+  mask &= ~0u << (address & 15);
+  while (mask == 0) {
+    ++block;
+    mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(block), zero)));
+  }
+  const auto end = reinterpret_cast<std::uintptr_t>(block) + static_cast<unsigned>(__builtin_ctz(mask));
+  return (end - address) / sizeof(WCHAR);
+}
+#else
 std::size_t WideLength(LPCWSTR text) {
   if (!text) return 0;
   std::size_t n = 0;
   while (text[n]) ++n;
   return n;
 }
+#endif

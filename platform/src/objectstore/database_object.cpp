@@ -3,6 +3,9 @@
 #include "objectstore/database_object.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <string>
 
 #include "platform/device_folder.h"
@@ -13,6 +16,25 @@ namespace {
 std::uint64_t NextSerial() {
   static std::atomic<std::uint64_t> next{1};
   return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CopyName(WideStringView name, WCHAR (&out)[CEDB_MAXDBASENAMELEN]) {
+  std::size_t units = std::min<std::size_t>(name.size(), CEDB_MAXDBASENAMELEN - 1);
+  std::memcpy(out, name.data(), units * sizeof(WCHAR));
+  out[units] = 0;
+}
+
+void FillDatabaseInfo(const DatabaseRow& row, CEOIDINFO& info) {
+  info.wObjType = OBJTYPE_DATABASE;
+  CEDBASEINFO& db = info.infDatabase;
+  db.dwFlags = CEDB_VALIDNAME | CEDB_VALIDTYPE | CEDB_VALIDSORTSPEC | CEDB_VALIDMODTIME;
+  CopyName(row.name, db.szDbaseName);
+  db.dwDbaseType = row.type;
+  db.wNumRecords = static_cast<WORD>(std::min<std::int64_t>(row.records, kMaxRecords));
+  db.wNumSortOrder = static_cast<WORD>(row.sortOrders.size());
+  db.dwSize = static_cast<DWORD>(std::min<std::int64_t>(row.bytes, std::numeric_limits<DWORD>::max()));
+  db.ftLastModified = FILETIME{static_cast<DWORD>(row.modified), static_cast<DWORD>(row.modified >> 32)};
+  for (std::size_t i = 0; i < row.sortOrders.size() && i < CEDB_MAXSORTORDER; ++i) db.rgSortSpecs[i] = row.sortOrders[i];
 }
 
 }  // namespace
@@ -41,15 +63,36 @@ void Connection::OfferRecordIds(CEOID database, std::vector<CEOID> ids, std::int
   recordIds_[database] = Cached<std::vector<CEOID>>{Stamp{writes, dataVersion}, std::move(ids)};
 }
 
-const std::optional<DatabaseRow>& Connection::Database(CEOID database, std::int64_t dataVersion, std::uint64_t writes) {
-  return Refresh(databases_[database], Stamp{writes, dataVersion}, [&] { return tables_.FindDatabase(database); });
+const std::optional<CEOIDINFO>& Connection::DatabaseInfo(CEOID database, std::int64_t dataVersion,
+                                                         std::uint64_t writes) {
+  return Refresh(databases_[database], Stamp{writes, dataVersion}, [&]() -> std::optional<CEOIDINFO> {
+    const std::optional<DatabaseRow> row = tables_.FindDatabase(database);
+    if (!row) return std::nullopt;
+    CEOIDINFO info;
+    std::memset(&info, 0, sizeof info);
+    FillDatabaseInfo(*row, info);
+    return info;
+  });
+}
+
+const std::optional<DatabaseRow>& Connection::DatabaseByName(WideStringView name, std::int64_t dataVersion,
+                                                             std::uint64_t writes) {
+  auto found = std::find_if(databasesByName_.begin(), databasesByName_.end(),
+                            [&](const auto& entry) { return entry.first == name; });
+  if (found == databasesByName_.end()) {
+    if (databasesByName_.size() >= kKeptNames) databasesByName_.erase(databasesByName_.begin());
+    databasesByName_.emplace_back(WideString(name), Cached<std::optional<DatabaseRow>>{});
+    found = std::prev(databasesByName_.end());
+  }
+  return Refresh(found->second, Stamp{writes, dataVersion}, [&] { return tables_.FindDatabaseByName(name); });
 }
 
 Connection::KeptPasses& Connection::KeptFor(CEOID database, Stamp now) {
   // A search worker seeks in one database; a thread that moves on to another
   // lets the records of the last one go.
-  std::erase_if(kept_, [&](const auto& entry) { return entry.first != database; });
-  KeptPasses& passes = kept_[database];
+  if (kept_.size() != 1 || kept_.begin()->first != database)
+    std::erase_if(kept_, [&](const auto& entry) { return entry.first != database; });
+  KeptPasses& passes = kept_.size() == 1 ? kept_.begin()->second : kept_[database];
   if (passes.stamp != now) {
     passes = KeptPasses();
     passes.stamp = now;
@@ -73,12 +116,13 @@ const std::vector<BYTE>* Connection::Kept(CEOID database, CEOID record, std::int
   return &passes.current.insert(std::move(node)).position->second;
 }
 
-void Connection::Keep(CEOID database, RecordView record, std::int64_t dataVersion, std::uint64_t writes) {
+bool Connection::Keep(CEOID database, RecordView record, std::int64_t dataVersion, std::uint64_t writes) {
   KeptPasses& passes = KeptFor(database, Stamp{writes, dataVersion});
-  if (passes.currentBytes + record.encoded.size() > kKeptPassBytes) return;
+  if (passes.currentBytes + record.encoded.size() > kKeptPassBytes) return false;
   if (passes.current.try_emplace(record.oid, record.encoded.begin(), record.encoded.end()).second) {
     passes.currentBytes += record.encoded.size();
   }
+  return true;
 }
 
 Store::Store(const std::filesystem::path& storeFile) : file(storeFile), serial(NextSerial()) {}
@@ -179,11 +223,10 @@ void DatabaseObject::SeekTo(Connection& connection, CEOID record, CEOID previous
   windowSize_ = inOrder ? std::min(windowSize_ * 2, kLargestWindow) : JumpWindow();
   windowWrites_ = std::numeric_limits<std::uint64_t>::max();
   if (!readAhead) return;
-  if (inOrder) {
-    FetchWindow(connection, dataVersion);
-    return;
-  }
-  // A jump: the one record, kept from an earlier pass or read and kept.
+  // The one record, when it is kept from an earlier pass or from the scan that
+  // found it: seeks that go on in order (the rows of a find whose every record
+  // is a hit) take the kept records as jumps do, and read on from the store
+  // only past them.
   const std::uint64_t writes = store_->writes.load(std::memory_order_acquire);
   if (const std::vector<BYTE>* kept = connection.Kept(database_, record, dataVersion, writes)) {
     window_.clear();
@@ -192,18 +235,20 @@ void DatabaseObject::SeekTo(Connection& connection, CEOID record, CEOID previous
     return;
   }
   FetchWindow(connection, dataVersion);
-  if (!window_.empty() && window_.front() == record && windowWrites_ == writes) {
+  // A jump keeps the record it read; reading on in order keeps nothing.
+  if (!inOrder && !window_.empty() && window_.front() == record && windowWrites_ == writes) {
     connection.Keep(database_, window_[0], dataVersion, writes);
   }
 }
 
-void DatabaseObject::KeepFromWindow(Connection& connection, CEOID record) {
-  if (!WindowCurrent(connection, windowDataVersion_)) return;
+bool DatabaseObject::KeepFromWindow(Connection& connection, CEOID record) {
+  if (!WindowCurrent(connection, windowDataVersion_)) return true;
   // The record was read last, right before the window's next record.
   const std::size_t hint = windowNext_ > 0 ? windowNext_ - 1 : 0;
   const std::size_t at = window_.FirstAtLeast(record, hint);
   if (at < window_.size() && window_[at].oid == record)
-    connection.Keep(database_, window_[at], windowDataVersion_, windowWrites_);
+    return connection.Keep(database_, window_[at], windowDataVersion_, windowWrites_);
+  return true;
 }
 
 std::int64_t DatabaseObject::JumpWindow() const {

@@ -67,8 +67,15 @@ class Connection {
   // The ids a reading pass saw from a database's first record to its last,
   // all under one stamp: what RecordIds would read, so it need not.
   void OfferRecordIds(CEOID database, std::vector<CEOID> ids, std::int64_t dataVersion, std::uint64_t writes);
-  // A database's row (name, record count, ...), under the same rule.
-  const std::optional<DatabaseRow>& Database(CEOID database, std::int64_t dataVersion, std::uint64_t writes);
+  // A database's information as CeOidGetInfo gives it (name, record count,
+  // ...), or nothing when there is no such database, under the same rule: the
+  // find asks for a record count before every row it builds.
+  const std::optional<CEOIDINFO>& DatabaseInfo(CEOID database, std::int64_t dataVersion, std::uint64_t writes);
+  // The database of a name, spelt as the caller gave it, under the same rule:
+  // the find opens the appointments by name for every appointment row it
+  // builds, and looking a name up in the store folds it and runs a statement.
+  const std::optional<DatabaseRow>& DatabaseByName(WideStringView name, std::int64_t dataVersion,
+                                                   std::uint64_t writes);
 
   // Records read by seeks by id, under the same rule. A search seeks the hits
   // of one level by id in store order at every keystroke that narrows it, and
@@ -78,9 +85,10 @@ class Connection {
   // pass), each pass up to kKeptPassBytes, for the database sought last; a
   // kept record costs no statement and no page read.
   //   Kept: the record's stored bytes, or null.
-  //   Keep: records a record just read by such a seek.
+  //   Keep: records a record just read by such a seek; false when the pass
+  //   has no room left for it.
   const std::vector<BYTE>* Kept(CEOID database, CEOID record, std::int64_t dataVersion, std::uint64_t writes);
-  void Keep(CEOID database, RecordView record, std::int64_t dataVersion, std::uint64_t writes);
+  bool Keep(CEOID database, RecordView record, std::int64_t dataVersion, std::uint64_t writes);
 
  private:
   struct Stamp {
@@ -117,7 +125,10 @@ class Connection {
   std::uint64_t serial_;
   std::unordered_map<CEOID, Cached<std::vector<CEOID>>> recordIds_;
   std::unordered_map<CEOID, Cached<std::optional<std::pair<CEOID, CEOID>>>> idRanges_;
-  std::unordered_map<CEOID, Cached<std::optional<DatabaseRow>>> databases_;
+  std::unordered_map<CEOID, Cached<std::optional<CEOIDINFO>>> databases_;
+  // A program opens a handful of names; the oldest goes when there are more.
+  static constexpr std::size_t kKeptNames = 8;
+  std::vector<std::pair<WideString, Cached<std::optional<DatabaseRow>>>> databasesByName_;
 };
 
 // The object store of one device, shared by all handles opened on it.
@@ -188,7 +199,8 @@ class DatabaseObject : public kernel::KernelObject {
   // database does, and grows the window; any other seek reads a small one.
   void SeekTo(Connection& connection, CEOID record, CEOID previous, std::int64_t dataVersion, bool readAhead);
   // Keeps a record of the window, if it is there, for the seeks by id after it.
-  void KeepFromWindow(Connection& connection, CEOID record);
+  // False when the connection had no room left for it.
+  bool KeepFromWindow(Connection& connection, CEOID record);
   // Positions after a record (after a read with auto-increment).
   void MovePast(CEOID record) { cursor_ = static_cast<std::int64_t>(record) + 1; }
   // Where in store order the next seek by id probably lands: right after the

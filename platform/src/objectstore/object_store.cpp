@@ -143,25 +143,6 @@ std::int64_t SeekPosition(const std::vector<CEOID>& ids, DWORD seekType, DWORD v
   return position >= 0 && position < count ? position : -1;
 }
 
-void CopyName(WideStringView name, WCHAR (&out)[CEDB_MAXDBASENAMELEN]) {
-  std::size_t units = std::min<std::size_t>(name.size(), CEDB_MAXDBASENAMELEN - 1);
-  std::memcpy(out, name.data(), units * sizeof(WCHAR));
-  out[units] = 0;
-}
-
-void FillDatabaseInfo(const DatabaseRow& row, CEOIDINFO& info) {
-  info.wObjType = OBJTYPE_DATABASE;
-  CEDBASEINFO& db = info.infDatabase;
-  db.dwFlags = CEDB_VALIDNAME | CEDB_VALIDTYPE | CEDB_VALIDSORTSPEC | CEDB_VALIDMODTIME;
-  CopyName(row.name, db.szDbaseName);
-  db.dwDbaseType = row.type;
-  db.wNumRecords = static_cast<WORD>(std::min<std::int64_t>(row.records, kMaxRecords));
-  db.wNumSortOrder = static_cast<WORD>(row.sortOrders.size());
-  db.dwSize = static_cast<DWORD>(std::min<std::int64_t>(row.bytes, std::numeric_limits<DWORD>::max()));
-  db.ftLastModified = FILETIME{static_cast<DWORD>(row.modified), static_cast<DWORD>(row.modified >> 32)};
-  for (std::size_t i = 0; i < row.sortOrders.size() && i < CEDB_MAXSORTORDER; ++i) db.rgSortSpecs[i] = row.sortOrders[i];
-}
-
 }  // namespace
 }  // namespace quorix::objectstore
 
@@ -174,7 +155,11 @@ HANDLE CeOpenDatabase(CEOID* oid, LPCWSTR name, CEPROPID, DWORD flags, HWND) {
     auto store = CurrentStore();
     std::optional<DatabaseRow> row = WithReader(*store, [&](Connection& connection) {
       auto& tables = connection.tables();
-      return tables.database().Read([&] { return *oid ? tables.FindDatabase(*oid) : tables.FindDatabaseByName(WideView(name)); });
+      return tables.database().Read([&]() -> std::optional<DatabaseRow> {
+        if (*oid) return tables.FindDatabase(*oid);
+        const std::uint64_t writes = store->writes.load(std::memory_order_acquire);
+        return connection.DatabaseByName(WideView(name), tables.database().DataVersion(), writes);
+      });
     });
     if (!row) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
     *oid = row->oid;
@@ -219,10 +204,9 @@ CEOID CeSeekDatabase(HANDLE handle, DWORD seekType, DWORD value, DWORD* index) {
   });
 }
 
-void quorix::KeepReadRecordForSeeks(HANDLE database, CEOID record) {
-  ReadDatabase(database, false, [&](DatabaseObject& object, Connection& connection) {
-    object.KeepFromWindow(connection, record);
-    return true;
+bool quorix::KeepReadRecordForSeeks(HANDLE database, CEOID record) {
+  return ReadDatabase(database, false, [&](DatabaseObject& object, Connection& connection) {
+    return object.KeepFromWindow(connection, record);
   });
 }
 
@@ -246,12 +230,12 @@ BOOL CeOidGetInfo(CEOID oid, CEOIDINFO* info) {
     return WithReader(*store, [&](Connection& connection) -> BOOL {
       auto& tables = connection.tables();
       return tables.database().Read([&]() -> BOOL {
-        std::memset(info, 0, sizeof *info);
         const std::uint64_t writes = store->writes.load(std::memory_order_acquire);
-        if (const auto& row = connection.Database(oid, tables.database().DataVersion(), writes)) {
-          FillDatabaseInfo(*row, *info);
+        if (const auto& filled = connection.DatabaseInfo(oid, tables.database().DataVersion(), writes)) {
+          std::memcpy(info, &*filled, sizeof *info);
           return TRUE;
         }
+        std::memset(info, 0, sizeof *info);
         if (auto parent = tables.ParentOf(oid)) {
           info->wObjType = OBJTYPE_RECORD;
           info->infRecord.oidParent = *parent;
