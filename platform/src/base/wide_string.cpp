@@ -100,15 +100,29 @@ std::string WideToUtf8(WideStringView wide) {
   return out;
 }
 
+namespace {
+
+std::size_t LengthUnitByUnit(LPCWSTR text) {
+  std::size_t n = 0;
+  while (text[n]) ++n;
+  return n;
+}
+
+}  // namespace
+
 #if defined(__SSE2__)
 // Eight units at a time: the search measures every text of every record it
 // reads. The loads are aligned to 16 bytes, so none reaches into a page the
 // text does not touch; the bytes they read beyond the terminator (or before
 // the text, in the first block) are never looked at, which the address checker
-// cannot know, so it leaves this function alone.
-__attribute__((no_sanitize("address"))) std::size_t WideLength(LPCWSTR text) {
+// cannot know, so it leaves this function alone; so does the thread checker,
+// which would take the bytes beyond the text, written by other threads, for
+// shared data. A text at an odd address (units straddling the lanes) is
+// measured unit by unit.
+__attribute__((no_sanitize("address", "thread"))) std::size_t WideLength(LPCWSTR text) {
   if (!text) return 0;
   const auto address = reinterpret_cast<std::uintptr_t>(text);
+  if (address & 1) return LengthUnitByUnit(text);
   const auto* block = reinterpret_cast<const __m128i*>(address & ~std::uintptr_t{15});
   const __m128i zero = _mm_setzero_si128();
   // One bit per byte of the block; the bytes in front of the text are masked off.
@@ -122,10 +136,5 @@ __attribute__((no_sanitize("address"))) std::size_t WideLength(LPCWSTR text) {
   return (end - address) / sizeof(WCHAR);
 }
 #else
-std::size_t WideLength(LPCWSTR text) {
-  if (!text) return 0;
-  std::size_t n = 0;
-  while (text[n]) ++n;
-  return n;
-}
+std::size_t WideLength(LPCWSTR text) { return text ? LengthUnitByUnit(text) : 0; }
 #endif
