@@ -1,13 +1,15 @@
 // Device writes that a failure or a stop cannot leave half done: a note is
 // the old one or the new one, never a part, an empty file or a file a search
 // would list; a load stopped anywhere leaves its records all there or none,
-// each note and registry value old or new, and a second run completes it
+// each note old or new, the registry wholly as before or wholly as after (all
+// its keys and values, the buttons' among them), and a second run completes it
 // without adding a record twice. The tool is stopped by a full-disk failure
 // (a file size limit), by the kill a write past that limit brings, and by the
 // tool's test hook at each step of a load.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <array>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -119,6 +121,7 @@ TEST_F(DeviceWritesTest, AFailedOrStoppedNoteWriteLeavesTheOldNoteWhole) {
 struct LoadedState {
   std::multiset<std::string> tasks;  // subjects, one per record
   std::string a, b, c;               // the test key's values, as reg get prints them ("" when missing)
+  std::string button;                // button 1's program, the same way
   std::string one, two;              // the notes' bytes ("<none>" when missing)
   bool journal = false;
   bool markDatabase = false;
@@ -127,6 +130,10 @@ struct LoadedState {
 class LoadStopTest : public DeviceWritesTest {
  protected:
   static constexpr const char* kKey = "HKEY_CURRENT_USER\\Software\\Load Test";
+  static constexpr const char* kButtonKey = "HKEY_LOCAL_MACHINE\\Hardware\\Buttons\\C1";
+
+  // Every registry value the load below writes.
+  static std::array<std::string, 4> RegistryOf(const LoadedState& state) { return {state.a, state.b, state.c, state.button}; }
 
   LoadedState Read(const fs::path& device) {
     LoadedState state;
@@ -144,6 +151,8 @@ class LoadStopTest : public DeviceWritesTest {
       const ToolRun get = On(device, {"reg", "get", kKey, name});
       *value = get.status == 0 ? get.out : "";
     }
+    const ToolRun program = On(device, {"reg", "get", kButtonKey, "Program"});
+    state.button = program.status == 0 ? program.out : "";
     for (auto [name, bytes] : {std::pair{"One.pwi", &state.one}, std::pair{"Two.pwi", &state.two}}) {
       const fs::path file = device / "fs" / "My Documents" / name;
       *bytes = fs::exists(file) ? Slurp(file) : "<none>";
@@ -164,7 +173,10 @@ TEST_F(LoadStopTest, ALoadStoppedAnywhereIsCompletedByASecondRun) {
   const Json description = {
       {"registry", {{kKey, {{"A", "new a"}, {"B", 2}, {"C", "new c"}}}}},
       {"tasks", {{{"subject", "t1"}}, {{"subject", "t2"}}, {{"subject", "t3"}}}},
-      {"notes", {{{"path", "\\My Documents\\One.pwi"}, {"text", "new one"}}, {{"path", "\\My Documents\\Two.pwi"}, {"file", "two.bin"}}}}};
+      {"notes", {{{"path", "\\My Documents\\One.pwi"}, {"text", "new one"}}, {{"path", "\\My Documents\\Two.pwi"}, {"file", "two.bin"}}}},
+      {"buttons", {{{"button", 1}, {"program", "\\Windows\\notes.exe"}}}}};
+  const std::array<std::string, 4> registryAfter{"\"A\"=sz:\"new a\"\n", "\"B\"=dword:00000002\n", "\"C\"=sz:\"new c\"\n",
+                                                 "\"Program\"=sz:\"\\\\Windows\\\\notes.exe\"\n"};
   const fs::path descriptionFile = descriptionFolder / "device.json";
   std::ofstream(descriptionFile) << description.dump(2);
 
@@ -183,6 +195,7 @@ TEST_F(LoadStopTest, ALoadStoppedAnywhereIsCompletedByASecondRun) {
       {"second registry value", kill("load-registry-value@2"), -1, SIGKILL},
       {"a note's temporary file written", kill("file-written@2"), -1, SIGKILL},
       {"first note written", kill("load-note-written@1"), -1, SIGKILL},
+      {"registry committed", kill("load-registry-committed"), -1, SIGKILL},
       {"journal removed", kill("load-journal-removed"), -1, SIGKILL, true},
       {"disk full at the large note", RunOptions{{}, kFileSizeLimit, true}, 1, 0},
       {"killed by the limit at the large note", RunOptions{{}, kFileSizeLimit, false}, -1, SIGXFSZ},
@@ -209,9 +222,8 @@ TEST_F(LoadStopTest, ALoadStoppedAnywhereIsCompletedByASecondRun) {
     const LoadedState mid = Read(device);
     const std::multiset<std::string> allTasks{"existing", "t1", "t2", "t3"};
     EXPECT_TRUE(mid.tasks == before.tasks || mid.tasks == allTasks) << mid.tasks.size() << " tasks";
-    EXPECT_TRUE(mid.a == before.a || mid.a == "\"A\"=sz:\"new a\"\n") << mid.a;
-    EXPECT_TRUE(mid.b.empty() || mid.b == "\"B\"=dword:00000002\n") << mid.b;
-    EXPECT_TRUE(mid.c.empty() || mid.c == "\"C\"=sz:\"new c\"\n") << mid.c;
+    EXPECT_TRUE(RegistryOf(mid) == RegistryOf(before) || RegistryOf(mid) == registryAfter)
+        << "registry values: " << mid.a << mid.b << mid.c << mid.button;
     EXPECT_TRUE(mid.one == Utf16Note("old one") || mid.one == Utf16Note("new one"));
     EXPECT_TRUE(mid.two == "<none>" || mid.two == big) << mid.two.size() << " bytes";
     EXPECT_EQ(NoteNames(device / "fs" / "My Documents").count("Two.pwi"), mid.two == "<none>" ? 0u : 1u);
@@ -225,9 +237,7 @@ TEST_F(LoadStopTest, ALoadStoppedAnywhereIsCompletedByASecondRun) {
     ASSERT_EQ(again.status, 0) << again.err;
     const LoadedState after = Read(device);
     EXPECT_EQ(after.tasks, allTasks);
-    EXPECT_EQ(after.a, "\"A\"=sz:\"new a\"\n");
-    EXPECT_EQ(after.b, "\"B\"=dword:00000002\n");
-    EXPECT_EQ(after.c, "\"C\"=sz:\"new c\"\n");
+    EXPECT_EQ(RegistryOf(after), registryAfter);
     EXPECT_EQ(after.one, Utf16Note("new one"));
     EXPECT_TRUE(after.two == big) << after.two.size() << " bytes";
     EXPECT_FALSE(after.journal);

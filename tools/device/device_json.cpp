@@ -11,6 +11,7 @@
 #include "note_files.h"
 #include "platform/device_paths.h"
 #include "platform/errors.h"
+#include "platform/registry_batch.h"
 #include "pim_json.h"
 #include "registry_text.h"
 #include "tool_error.h"
@@ -283,7 +284,11 @@ LoadSummary LoadDevice(const Json& description, const std::filesystem::path& bas
     progress.Passed("load-records-committed");
   }
 
-  // Each of the rest writes the same again when repeated.
+  // Each of the rest writes the same again when repeated. The registry's
+  // writes, the buttons' among them, are kept back until one commit after the
+  // last of them, so a stop anywhere before it leaves the registry as it was.
+  RegistryWriteBatch registryBatch;
+  if (!registryBatch.ok()) ThrowPlatformError("starting to write the registry", GetLastError());
   for (const PreparedRegistryKey& prepared : device.registry) {
     RegistryKey key(prepared.path, true);
     for (const RegistryValue& value : prepared.values) {
@@ -302,6 +307,8 @@ LoadSummary LoadDevice(const Json& description, const std::filesystem::path& bas
     if (button.program) SetButtonProgram(button.keyCode, *button.program);
     if (button.down) SetButtonDown(button.keyCode, *button.down);
   }
+  if (!registryBatch.Commit()) ThrowPlatformError("committing the registry values", GetLastError());
+  progress.Passed("load-registry-committed");
   return summary;
 }
 

@@ -3,8 +3,9 @@
 // (load-journal.json, replaced whole); its records are committed together
 // with a mark of the journal's id in a database of the tool's own ("\Device
 // Tool Load"); then come the registry values, folders, notes (each replaced
-// whole) and buttons, which write the same again when repeated; then the
-// journal goes, and last the mark.
+// whole) and buttons, which write the same again when repeated, the registry's
+// values and the buttons' in one registry commit after the last of them; then
+// the journal goes, and last the mark.
 //
 // A load that finds a journal finishes that load first: its records only when
 // the mark is not in the store, everything else again. When the journal was

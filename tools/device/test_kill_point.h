@@ -7,8 +7,9 @@
 // Steps: "file-written" (a file replaced whole, a note or the load journal,
 // has its new bytes flushed to the temporary file, not yet renamed over the
 // old file), "load-journal-written",
-// "load-records-committed", "load-registry-value" (after each value),
-// "load-note-written" (after each note), "load-journal-removed".
+// "load-records-committed", "load-registry-value" (after each value, not yet
+// committed), "load-note-written" (after each note), "load-registry-committed",
+// "load-journal-removed".
 #pragma once
 
 #include <signal.h>

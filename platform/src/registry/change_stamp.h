@@ -1,7 +1,8 @@
 // A mark of the registry's state that changes whenever the registry of the
 // device in use may have changed: a change made through this process, a commit
-// by another process (the device tool), or a switch to another device. Readers
-// of settings keep what they read until the mark moves.
+// by another process (the device tool), the end of a write batch, or a switch
+// to another device. Readers of settings keep what they read until the mark
+// moves.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@ struct ChangeStamp {
   std::uint64_t storesOpened = 0;
   std::int64_t ownChanges = 0;
   std::int64_t otherCommits = 0;
+  std::uint64_t batchesEnded = 0;
   bool operator==(const ChangeStamp&) const = default;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/device_folder.h"
+#include "platform/registry_batch.h"
 #include "registry/change_stamp.h"
 #include "registry/registry_store.h"
 
@@ -26,14 +27,21 @@ struct Registry {
   std::unordered_map<UINT_PTR, KeyId> open;
   UINT_PTR nextHandle = 0x1000;
   std::uint64_t storesOpened = 0;
+  // A write batch of this process is open on the store; batchesEnded counts
+  // those committed or taken back, for the change stamp: rows a batch took
+  // back were counted as changes, and what was read of them is gone.
+  bool batchOpen = false;
+  std::uint64_t batchesEnded = 0;
 
   // The store of the device in use now; a test switching devices gets a fresh
-  // store, and handles of the old device stop working.
+  // store, and handles of the old device stop working, as does a batch open on
+  // the old store.
   RegistryStore& Store() {
     auto file = DeviceFolder() / "registry.db";
     if (!store || store->database().file() != file) {
       store.reset();
       open.clear();
+      batchOpen = false;
       store = std::make_unique<RegistryStore>(file);
       ++storesOpened;
     }
@@ -63,22 +71,29 @@ Registry& TheRegistry() {
   return *registry;
 }
 
-// Runs one registry call under the lock with its key resolved, turning store
-// failures into the platform's codes.
+// Runs body, turning store failures into the platform's codes.
 template <class Body>
-LONG WithKey(HKEY key, Body&& body) {
-  Registry& registry = TheRegistry();
-  std::lock_guard lock(registry.mutex);
+LONG Guarded(Body&& body) {
   try {
-    RegistryStore& store = registry.Store();
-    auto id = registry.KeyOf(key);
-    if (!id) return static_cast<LONG>(ERROR_INVALID_HANDLE);
-    return body(registry, store, *id);
+    return body();
   } catch (const sqlite::SqliteError& error) {
     return static_cast<LONG>(sqlite::TranslateSqliteError(error));
   } catch (const std::bad_alloc&) {
     return static_cast<LONG>(ERROR_NOT_ENOUGH_MEMORY);
   }
+}
+
+// Runs one registry call under the lock with its key resolved.
+template <class Body>
+LONG WithKey(HKEY key, Body&& body) {
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  return Guarded([&]() -> LONG {
+    RegistryStore& store = registry.Store();
+    auto id = registry.KeyOf(key);
+    if (!id) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    return body(registry, store, *id);
+  });
 }
 
 // The components of a sub-key path; empty components are skipped.
@@ -153,7 +168,7 @@ std::optional<ChangeStamp> CurrentChangeStamp() {
   std::lock_guard lock(registry.mutex);
   try {
     sqlite::Database& database = registry.Store().database();
-    return ChangeStamp{registry.storesOpened, database.TotalChanges(), database.DataVersion()};
+    return ChangeStamp{registry.storesOpened, database.TotalChanges(), database.DataVersion(), registry.batchesEnded};
   } catch (const sqlite::SqliteError&) {
     return std::nullopt;
   }
@@ -162,6 +177,53 @@ std::optional<ChangeStamp> CurrentChangeStamp() {
 }  // namespace quorix::registry
 
 using namespace quorix::registry;
+
+quorix::RegistryWriteBatch::RegistryWriteBatch() {
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  const LONG result = Guarded([&]() -> LONG {
+    if (registry.batchOpen) return Code(ERROR_INVALID_FUNCTION);
+    registry.Store().database().BeginBatch();
+    registry.batchOpen = true;
+    store_ = registry.storesOpened;
+    return Code(ERROR_SUCCESS);
+  });
+  open_ = result == Code(ERROR_SUCCESS);
+  if (!open_) SetLastError(static_cast<DWORD>(result));
+}
+
+quorix::RegistryWriteBatch::~RegistryWriteBatch() {
+  if (!open_) return;
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  // A batch whose store was replaced went with it.
+  if (!registry.batchOpen || registry.storesOpened != store_) return;
+  registry.store->database().RollbackBatch();
+  registry.batchOpen = false;
+  ++registry.batchesEnded;
+}
+
+bool quorix::RegistryWriteBatch::Commit() {
+  if (!open_) {
+    SetLastError(ERROR_INVALID_FUNCTION);
+    return false;
+  }
+  open_ = false;
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  if (!registry.batchOpen || registry.storesOpened != store_) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  registry.batchOpen = false;
+  ++registry.batchesEnded;
+  const LONG result = Guarded([&] {
+    registry.store->database().CommitBatch();
+    return Code(ERROR_SUCCESS);
+  });
+  if (result != Code(ERROR_SUCCESS)) SetLastError(static_cast<DWORD>(result));
+  return result == Code(ERROR_SUCCESS);
+}
 
 LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM, PHKEY result) {
   if (!result) return Code(ERROR_INVALID_PARAMETER);
