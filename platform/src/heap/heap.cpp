@@ -57,9 +57,23 @@ void* TakeSpare(std::size_t total) {
   return raw;
 }
 
+// Under the address checker every block goes back at once, so that a read
+// through a pointer to a freed block is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool KeepSpares = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool KeepSpares = false;
+#else
+constexpr bool KeepSpares = true;
+#endif
+#else
+constexpr bool KeepSpares = true;
+#endif
+
 void KeepOrFree(void* raw) {
   const std::size_t capacity = malloc_usable_size(raw);
-  if (spare.closed || capacity > LargestSpare) {
+  if (!KeepSpares || spare.closed || capacity > LargestSpare) {
     std::free(raw);
     return;
   }
