@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,6 +89,15 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (outFd < 0 || errFd < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0) ::_exit(126);
+    // In a mount namespace of the child's own, so the mount goes with it.
+    if (!options.readOnlyMount.empty()) {
+      const char* folder = options.readOnlyMount.c_str();
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount(folder, folder, nullptr, MS_BIND, nullptr) != 0 ||
+          ::mount(nullptr, folder, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+        ::_exit(kNoReadOnlyMount);
+      }
+    }
     if (options.asOtherUser && Root() && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
       ::_exit(126);
     }
@@ -153,6 +164,10 @@ void MakeReadOnlyForPrograms(const std::filesystem::path& device, const std::fil
   } else {
     ChmodTree(device, 0555, 0444);
   }
+}
+
+bool CanMountReadOnly(const std::filesystem::path& folder, const std::filesystem::path& work) {
+  return RunProgram("/bin/true", {}, work, RunOptions{.asOtherUser = false, .environment = {}, .readOnlyMount = folder}).status == 0;
 }
 
 void MakeWritableAgain(const std::filesystem::path& device) { ChmodTree(device, 0755, 0644); }

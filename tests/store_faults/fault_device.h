@@ -35,9 +35,15 @@ struct ProgramRun {
 struct RunOptions {
   bool asOtherUser = false;                    // a user that cannot write (or read) root's device
   std::vector<std::string> environment;        // NAME=value, added to the test's own
+  std::filesystem::path readOnlyMount;         // a folder the program sees on a read-only bind mount
 };
 
+// The status RunProgram gives when the read-only mount could not be made (no
+// right to a mount namespace of its own).
+constexpr int kNoReadOnlyMount = 125;
+
 // Runs program with args; stdout and stderr are taken through files in work.
+// With readOnlyMount, a status of kNoReadOnlyMount says the mount was not made.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::filesystem::path& work, const RunOptions& options = {});
 
@@ -61,6 +67,10 @@ std::map<std::string, std::string> FolderContents(const std::filesystem::path& f
 // Makes the device readable but not writable for the programs run with
 // asOtherUser (see the file comment), and gives the other user a runtime folder
 // of its own in `runtime`.
+// Whether a program can be shown folder on a read-only bind mount here (it
+// takes the right to a mount namespace, which root has outside most sandboxes).
+bool CanMountReadOnly(const std::filesystem::path& folder, const std::filesystem::path& work);
+
 void MakeReadOnlyForPrograms(const std::filesystem::path& device, const std::filesystem::path& runtime);
 // Gives the test's user back what the two calls here took, so the device can go.
 void MakeWritableAgain(const std::filesystem::path& device);

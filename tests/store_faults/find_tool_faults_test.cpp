@@ -178,7 +178,24 @@ TEST_F(FindToolFaults, ADeviceItsUserCannotWriteIsSearchedAndLeftUnchanged) {
   MakeReadOnlyForPrograms(device_.path(), runtime);
   const auto before = FolderContents(device_.path());
   int status = -1;
-  const std::vector<Row> rows = Find(RunOptions{.asOtherUser = true, .environment = {"XDG_RUNTIME_DIR=" + runtime.string()}}, status);
+  const std::vector<Row> rows = Find(RunOptions{.asOtherUser = true, .environment = {"XDG_RUNTIME_DIR=" + runtime.string()}, .readOnlyMount = {}}, status);
+  EXPECT_EQ(Hits(rows), kContacts);
+  EXPECT_EQ(static_cast<int>(rows.size()), kContacts) << "a message row: " << (rows.empty() ? "" : rows.back().description);
+  EXPECT_TRUE(FolderContents(device_.path()) == before) << "the device was written";
+}
+
+// The same on a read-only bind mount, where writes fail as a read-only file system.
+TEST_F(FindToolFaults, ADeviceOnAReadOnlyMountIsSearchedAndLeftUnchanged) {
+  if (!CanMountReadOnly(device_.path(), work_ / "probe")) {
+    GTEST_SKIP() << "no read-only bind mount can be made here; a device its user cannot write is tested above";
+  }
+  const fs::path runtime = work_ / "mount-runtime";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  const auto before = FolderContents(device_.path());
+  int status = -1;
+  const std::vector<Row> rows =
+      Find(RunOptions{.asOtherUser = false, .environment = {"XDG_RUNTIME_DIR=" + runtime.string()}, .readOnlyMount = device_.path()}, status);
   EXPECT_EQ(Hits(rows), kContacts);
   EXPECT_EQ(static_cast<int>(rows.size()), kContacts) << "a message row: " << (rows.empty() ? "" : rows.back().description);
   EXPECT_TRUE(FolderContents(device_.path()) == before) << "the device was written";

@@ -97,7 +97,7 @@ TEST_F(SearchFaults, AStoreThatCannotBeReadIsAnErrorNamingTheFileAndTheCause) {
 TEST_F(SearchFaults, AStoreItsUserCannotReadIsAnErrorNamingTheFile) {
   const fs::path file = device_.path() / "objectstore.db";
   MakeUnreadableForPrograms(device_.path(), file);
-  const ProgramRun run = Search(RunOptions{.asOtherUser = true, .environment = {}});
+  const ProgramRun run = Search(RunOptions{.asOtherUser = true, .environment = {}, .readOnlyMount = {}});
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_NE(run.err.find(file.string() + ": the file cannot be read: Permission denied"), std::string::npos) << run.err;
 }
@@ -128,7 +128,7 @@ TEST_F(SearchFaults, ADeviceItsUserCannotWriteIsSearchedAndLeftUnchanged) {
     MakeReadOnlyForPrograms(device_.path(), runtime);
     const auto before = FolderContents(device_.path());
 
-    const ProgramRun run = Search(RunOptions{.asOtherUser = true, .environment = {"XDG_RUNTIME_DIR=" + runtime.string()}});
+    const ProgramRun run = Search(RunOptions{.asOtherUser = true, .environment = {"XDG_RUNTIME_DIR=" + runtime.string()}, .readOnlyMount = {}});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Lines(run.out), kContacts);
     EXPECT_TRUE(FolderContents(device_.path()) == before) << "the device was written";
@@ -145,6 +145,33 @@ TEST_F(SearchFaults, ADeviceItsUserCannotWriteIsSearchedAndLeftUnchanged) {
     }
     EXPECT_EQ(folders, 1);
     fs::permissions(device_.path(), fs::perms::owner_all, fs::perm_options::add);
+  }
+}
+
+// A real read-only medium, where the writes SQLite tries fail as a read-only
+// file system rather than for want of permission: the device on a read-only
+// bind mount, searched by its own user.
+TEST_F(SearchFaults, ADeviceOnAReadOnlyMountIsSearchedAndLeftUnchanged) {
+  if (!CanMountReadOnly(device_.path(), work_ / "probe")) {
+    GTEST_SKIP() << "no read-only bind mount can be made here; a device its user cannot write is tested above";
+  }
+  for (const bool sideFiles : {true, false}) {
+    SCOPED_TRACE(sideFiles ? "with the log's side files" : "without side files");
+    if (!sideFiles) {
+      for (const char* name : {"objectstore.db-wal", "objectstore.db-shm", "registry.db-wal", "registry.db-shm"})
+        fs::remove(device_.path() / name);
+    }
+    const fs::path runtime = work_ / (sideFiles ? "mount-runtime-a" : "mount-runtime-b");
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    const auto before = FolderContents(device_.path());
+
+    const ProgramRun run =
+        Search(RunOptions{.asOtherUser = false, .environment = {"XDG_RUNTIME_DIR=" + runtime.string()}, .readOnlyMount = device_.path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.out), kContacts);
+    EXPECT_TRUE(FolderContents(device_.path()) == before) << "the device was written";
+    EXPECT_FALSE(fs::is_empty(runtime)) << "the engine's locks were not moved to the runtime folder";
   }
 }
 
