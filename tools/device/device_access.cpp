@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/kernel.h"
+#include "store_files.h"
 #include "test_kill_point.h"
 #include "tool_error.h"
 
@@ -162,7 +163,7 @@ std::vector<DatabaseSummary> ListDatabases() {
   HANDLE enumeration = CeFindFirstDatabase(0);
   if (enumeration == INVALID_HANDLE_VALUE) {
     // The store's file, and what its open gave: the command cannot go on.
-    throw StoreError("the object store " + (DeviceFolder() / "objectstore.db").string() +
+    throw StoreError(std::string("the ") + StoreTitle(DeviceStore::Objects) + " " + DeviceStoreFile(DeviceStore::Objects).string() +
                      " cannot be opened: " + PlatformErrorText(GetLastError()));
   }
   while (CEOID oid = CeFindNextDatabase(enumeration)) {
@@ -230,15 +231,16 @@ CEOID OpenedDatabase::ReadNext(ReadBuffer& buffer, WORD& count) {
 }
 
 void CheckpointDeviceStores() {
-  for (const char* name : {"objectstore.db", "registry.db"}) {
-    const std::filesystem::path file = DeviceFolder() / name;
+  for (DeviceStore store : {DeviceStore::Objects, DeviceStore::Registry}) {
+    const std::filesystem::path file = DeviceStoreFile(store);
     if (!std::filesystem::exists(file)) continue;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-      sqlite3_busy_timeout(db, 2000);
-      sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    try {
+      const SqliteConnection db = OpenSqliteFile(file, SQLITE_OPEN_READWRITE);
+      sqlite3_busy_timeout(db.get(), 2000);
+      sqlite3_exec(db.get(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    } catch (const ToolError&) {
+      // A store that does not open has no log to fold in.
     }
-    sqlite3_close(db);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "load_journal.h"
 #include "platform/device_folder.h"
 #include "store_files.h"
+#include "sync/sync_state.h"
 #include "tool_error.h"
 
 namespace quorix::device_tool {
@@ -128,7 +129,7 @@ void BackupDevice(const fs::path& requested, std::ostream& out) {
   for (DeviceStore store : {DeviceStore::Registry, DeviceStore::Objects}) {
     CopyStore(DeviceStoreFile(store), staging.path() / DeviceStoreFile(store).filename());
   }
-  if (fs::exists(device / "sync.db", error)) CopyStore(device / "sync.db", staging.path() / "sync.db");
+  if (fs::exists(SyncStateFile(), error)) CopyStore(SyncStateFile(), staging.path() / SyncStateFile().filename());
   if (fs::exists(LoadJournalFile(), error)) {
     fs::copy_file(LoadJournalFile(), staging.path() / LoadJournalFile().filename(), error);
     if (error) throw ToolError("copying the load journal: " + error.message());

@@ -53,7 +53,6 @@ std::vector<std::string> IntegrityMessages(const fs::path& file) {
   }
   if (step != SQLITE_DONE) messages.emplace_back(sqlite3_errmsg(db.get()));
   if (messages.size() == 1 && messages[0] == "ok") messages.clear();
-  if (messages.empty() && step != SQLITE_DONE) messages.emplace_back("the check could not be finished");
   return messages;
 }
 

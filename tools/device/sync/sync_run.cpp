@@ -16,7 +16,6 @@
 #include "import/import_report.h"
 #include "import/import_writer.h"
 #include "note_text.h"
-#include "platform/device_folder.h"
 #include "platform/files.h"
 #include "sync_state.h"
 #include "tool_error.h"
@@ -106,7 +105,7 @@ void DeleteNoteFile(const std::string& path) {
 
 class SyncRun {
  public:
-  explicit SyncRun(std::ostream& out) : out_(out), state_(DeviceFolder() / "sync.db") {}
+  explicit SyncRun(std::ostream& out) : out_(out), state_(SyncStateFile()) {}
 
   // True when stop said to end before the source was done.
   bool Source(const SyncSource& source, const std::function<bool()>& stop) {

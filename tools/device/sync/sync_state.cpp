@@ -3,9 +3,12 @@
 
 #include <sqlite3.h>
 
+#include "platform/device_folder.h"
 #include "tool_error.h"
 
 namespace quorix::device_tool {
+
+std::filesystem::path SyncStateFile() { return DeviceFolder() / "sync.db"; }
 
 // One prepared statement, finalized on every path.
 class SyncState::Statement {

@@ -33,6 +33,9 @@ struct SyncedItem {
 };
 inline constexpr int NoteFileKind = 100;
 
+// The state file of the device in use: sync.db in its folder.
+std::filesystem::path SyncStateFile();
+
 class SyncState {
  public:
   // Opens (or makes) the state file; throws ToolError when it cannot.
