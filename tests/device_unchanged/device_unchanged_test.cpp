@@ -141,17 +141,9 @@ std::map<std::string, std::string> Files(const std::filesystem::path& root) {
   return files;
 }
 
+using quorix::testing::PumpUntilCaption;
 using quorix::testing::TapCentreOf;
 using quorix::testing::WindowText;
-
-bool PumpUntilCaption(HWND button, const WideString& caption) {
-  const DWORD start = GetTickCount();
-  while (WindowText(button) != caption && GetTickCount() - start < GuardMs) {
-    quorix::PumpMessagesUntilIdle();
-    Sleep(5);
-  }
-  return WindowText(button) == caption;
-}
 
 TEST(DeviceUnchanged, TypingFindsStopsAndScopeChangesLeaveRecordsAndNotesAsTheyWere) {
   quorix::testing::TempDevice device;
@@ -175,7 +167,7 @@ TEST(DeviceUnchanged, TypingFindsStopsAndScopeChangesLeaveRecordsAndNotesAsTheyW
   quorix::SyntheticCharacters(u"sh");
   quorix::PumpMessagesUntilIdle();
   TapCentreOf(button);
-  ASSERT_TRUE(PumpUntilCaption(button, idle));
+  ASSERT_TRUE(PumpUntilCaption(button, idle, GuardMs));
   EXPECT_GT(ListView_GetItemCount(list), 1);
 
   // More typing, a find and at once a stop (a second press of the same button).
@@ -184,7 +176,7 @@ TEST(DeviceUnchanged, TypingFindsStopsAndScopeChangesLeaveRecordsAndNotesAsTheyW
   quorix::PumpMessagesUntilIdle();
   TapCentreOf(button);
   TapCentreOf(button);
-  ASSERT_TRUE(PumpUntilCaption(button, idle));
+  ASSERT_TRUE(PumpUntilCaption(button, idle, GuardMs));
 
   // Another kind from the scope selector, then a find over it.
   const WideString scopeBefore = WindowText(GetDlgItem(dialog, IDC_FIND_SCOPE_LABEL));
@@ -194,7 +186,7 @@ TEST(DeviceUnchanged, TypingFindsStopsAndScopeChangesLeaveRecordsAndNotesAsTheyW
   quorix::PumpMessagesUntilIdle();
   EXPECT_NE(WindowText(GetDlgItem(dialog, IDC_FIND_SCOPE_LABEL)), scopeBefore) << "the scope did not change";
   TapCentreOf(button);
-  ASSERT_TRUE(PumpUntilCaption(button, idle));
+  ASSERT_TRUE(PumpUntilCaption(button, idle, GuardMs));
 
   quorix::testing::CloseFindApp();
   EndFindApp();

@@ -50,12 +50,7 @@ TEST(FindToolChild, FindsAndListsTheRows) {
   quorix::SyntheticCharacters(Utf8ToWide(text));
   quorix::PumpMessagesUntilIdle();
   TapCentreOf(button);
-  // The bound only guards against an engine that never answers.
-  const DWORD start = GetTickCount();
-  while (WindowText(button) != idle && GetTickCount() - start < 60000) {
-    Sleep(10);
-    quorix::PumpMessagesUntilIdle();
-  }
+  quorix::testing::PumpUntilCaption(button, idle, 60000);
   EXPECT_EQ(WindowText(button), idle) << "the find did not end";
   HWND list = GetDlgItem(dialog, IDC_FIND_RESULTS);
   for (int row = 0; row < ListView_GetItemCount(list); ++row) {

@@ -44,6 +44,19 @@ inline WideString WindowText(HWND control) {
   return WideString(text);
 }
 
+// Runs the messages until the control's caption reads caption (a find that
+// ends shows the Find button's idle caption again), or until guardMs have
+// passed, which only guards against an engine that never answers; true when
+// the caption came.
+inline bool PumpUntilCaption(HWND control, const WideString& caption, DWORD guardMs) {
+  const DWORD start = GetTickCount();
+  while (WindowText(control) != caption && GetTickCount() - start < guardMs) {
+    PumpMessagesUntilIdle();
+    Sleep(5);
+  }
+  return WindowText(control) == caption;
+}
+
 class RunningFindApp {
  public:
   // Makes the device folder the program is to run on.
