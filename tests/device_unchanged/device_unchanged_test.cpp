@@ -23,6 +23,7 @@
 #include "platform/display.h"
 #include "platform/kernel.h"
 #include "platform/windows.h"
+#include "running_find_app.h"
 #include "temp_device.h"
 #include "test_store.h"
 
@@ -140,27 +141,9 @@ std::map<std::string, std::string> Files(const std::filesystem::path& root) {
   return files;
 }
 
-WideString Text(HWND control) {
-  WCHAR text[64] = {};
-  GetWindowTextW(control, text, 64);
-  return WideString(text);
-}
-
-void TapCentreOf(HWND control) {
-  RECT rect{};
-  GetWindowRect(control, &rect);
-  quorix::SyntheticTap(POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
-  quorix::PumpMessagesUntilIdle();
-}
-
-bool PumpUntilCaption(HWND button, const WideString& caption) {
-  const DWORD start = GetTickCount();
-  while (Text(button) != caption && GetTickCount() - start < GuardMs) {
-    quorix::PumpMessagesUntilIdle();
-    Sleep(5);
-  }
-  return Text(button) == caption;
-}
+using quorix::testing::PumpUntilCaption;
+using quorix::testing::TapCentreOf;
+using quorix::testing::WindowText;
 
 TEST(DeviceUnchanged, TypingFindsStopsAndScopeChangesLeaveRecordsAndNotesAsTheyWere) {
   quorix::testing::TempDevice device;
@@ -171,22 +154,20 @@ TEST(DeviceUnchanged, TypingFindsStopsAndScopeChangesLeaveRecordsAndNotesAsTheyW
   ASSERT_FALSE(recordsBefore.empty());
   ASSERT_EQ(filesBefore.size(), 2u);
 
-  quorix::UseHeadlessDisplay();
-  ASSERT_TRUE(StartFindApp(GetModuleHandleW(nullptr), u"", SW_SHOW));
-  quorix::PumpMessagesUntilIdle();
+  ASSERT_TRUE(quorix::testing::StartFindAppOnHeadlessScreen());
   HWND dialog = MainFindDialog();
   ASSERT_NE(dialog, nullptr);
   HWND field = GetDlgItem(dialog, IDC_FIND_TEXT);
   HWND button = GetDlgItem(dialog, IDC_FIND_BUTTON);
   HWND list = GetDlgItem(dialog, IDC_FIND_RESULTS);
-  const WideString idle = Text(button);
+  const WideString idle = WindowText(button);
 
   // Typing, then a find that runs to its end.
   TapCentreOf(field);
   quorix::SyntheticCharacters(u"sh");
   quorix::PumpMessagesUntilIdle();
   TapCentreOf(button);
-  ASSERT_TRUE(PumpUntilCaption(button, idle));
+  ASSERT_TRUE(PumpUntilCaption(button, idle, GuardMs));
   EXPECT_GT(ListView_GetItemCount(list), 1);
 
   // More typing, a find and at once a stop (a second press of the same button).
@@ -195,20 +176,19 @@ TEST(DeviceUnchanged, TypingFindsStopsAndScopeChangesLeaveRecordsAndNotesAsTheyW
   quorix::PumpMessagesUntilIdle();
   TapCentreOf(button);
   TapCentreOf(button);
-  ASSERT_TRUE(PumpUntilCaption(button, idle));
+  ASSERT_TRUE(PumpUntilCaption(button, idle, GuardMs));
 
   // Another kind from the scope selector, then a find over it.
-  const WideString scopeBefore = Text(GetDlgItem(dialog, IDC_FIND_SCOPE_LABEL));
+  const WideString scopeBefore = WindowText(GetDlgItem(dialog, IDC_FIND_SCOPE_LABEL));
   TapCentreOf(GetDlgItem(dialog, IDC_FIND_SCOPE_DROP));
   quorix::SyntheticKeyPress(VK_DOWN);
   quorix::SyntheticKeyPress(VK_RETURN);
   quorix::PumpMessagesUntilIdle();
-  EXPECT_NE(Text(GetDlgItem(dialog, IDC_FIND_SCOPE_LABEL)), scopeBefore) << "the scope did not change";
+  EXPECT_NE(WindowText(GetDlgItem(dialog, IDC_FIND_SCOPE_LABEL)), scopeBefore) << "the scope did not change";
   TapCentreOf(button);
-  ASSERT_TRUE(PumpUntilCaption(button, idle));
+  ASSERT_TRUE(PumpUntilCaption(button, idle, GuardMs));
 
-  if (HWND main = FindWindowW(u"Quorix Find App", nullptr)) SendMessageW(main, WM_CLOSE, 0, 0);
-  RunFindMessageLoop();
+  quorix::testing::CloseFindApp();
   EndFindApp();
 
   EXPECT_EQ(StoreRows(store), recordsBefore);

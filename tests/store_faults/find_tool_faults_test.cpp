@@ -24,6 +24,7 @@
 #include "platform/display.h"
 #include "platform/kernel.h"
 #include "platform/windows.h"
+#include "running_find_app.h"
 
 namespace {
 
@@ -33,49 +34,31 @@ using namespace store_faults;
 constexpr const char* kTextVariable = "QUORIX_FAULTS_FIND_TEXT";
 constexpr int kContacts = 1200;
 
-void TapCentreOf(HWND control) {
-  RECT rect{};
-  GetWindowRect(control, &rect);
-  quorix::SyntheticTap(POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
-  quorix::PumpMessagesUntilIdle();
-}
-
-WideString Caption(HWND control) {
-  WCHAR caption[64] = {};
-  GetWindowTextW(control, caption, 64);
-  return WideString(caption);
-}
+using quorix::testing::TapCentreOf;
+using quorix::testing::WindowText;
 
 // The child: the find tool, one find, its rows on standard output.
 TEST(FindToolChild, FindsAndListsTheRows) {
   const char* text = std::getenv(kTextVariable);
   if (!text) GTEST_SKIP() << "only runs as a child of the find tool fault tests";
-  quorix::UseHeadlessDisplay();
-  ASSERT_TRUE(StartFindApp(GetModuleHandleW(nullptr), u"", SW_SHOW));
-  quorix::PumpMessagesUntilIdle();
+  ASSERT_TRUE(quorix::testing::StartFindAppOnHeadlessScreen());
   HWND dialog = MainFindDialog();
   ASSERT_NE(dialog, nullptr);
   HWND button = GetDlgItem(dialog, IDC_FIND_BUTTON);
-  const WideString idle = Caption(button);
+  const WideString idle = WindowText(button);
   TapCentreOf(GetDlgItem(dialog, IDC_FIND_TEXT));
   quorix::SyntheticCharacters(Utf8ToWide(text));
   quorix::PumpMessagesUntilIdle();
   TapCentreOf(button);
-  // The bound only guards against an engine that never answers.
-  const DWORD start = GetTickCount();
-  while (Caption(button) != idle && GetTickCount() - start < 60000) {
-    Sleep(10);
-    quorix::PumpMessagesUntilIdle();
-  }
-  EXPECT_EQ(Caption(button), idle) << "the find did not end";
+  quorix::testing::PumpUntilCaption(button, idle, 60000);
+  EXPECT_EQ(WindowText(button), idle) << "the find did not end";
   HWND list = GetDlgItem(dialog, IDC_FIND_RESULTS);
   for (int row = 0; row < ListView_GetItemCount(list); ++row) {
     const FindResult* result = RowResult(list, row);
     if (result) std::printf("%d\t%s\n", static_cast<int>(result->kind), WideToUtf8(result->description).c_str());
   }
   std::fflush(stdout);
-  SendMessageW(FindWindowW(u"Quorix Find App", nullptr), WM_CLOSE, 0, 0);
-  RunFindMessageLoop();
+  quorix::testing::CloseFindApp();
   EndFindApp();
 }
 

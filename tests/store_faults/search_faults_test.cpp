@@ -43,6 +43,13 @@ class SearchFaults : public FaultDeviceTest {
                       work_ / "search", options);
   }
 
+  // Takes the log's side files of both stores off the device, as on a copy of
+  // it or on a read-only medium.
+  void RemoveSideFiles() {
+    for (const char* name : {"objectstore.db-wal", "objectstore.db-shm", "registry.db-wal", "registry.db-shm"})
+      fs::remove(device_.path() / name);
+  }
+
 };
 
 TEST_F(SearchFaults, AStoreThatCannotBeReadIsAnErrorNamingTheFileAndTheCause) {
@@ -120,10 +127,7 @@ TEST_F(SearchFaults, ADeviceItsUserCannotWriteIsSearchedAndLeftUnchanged) {
   // on a read-only medium): the folder cannot take new ones.
   for (const bool sideFiles : {true, false}) {
     SCOPED_TRACE(sideFiles ? "with the log's side files" : "without side files");
-    if (!sideFiles) {
-      for (const char* name : {"objectstore.db-wal", "objectstore.db-shm", "registry.db-wal", "registry.db-shm"})
-        fs::remove(device_.path() / name);
-    }
+    if (!sideFiles) RemoveSideFiles();
     const fs::path runtime = work_ / (sideFiles ? "runtime-a" : "runtime-b");
     MakeReadOnlyForPrograms(device_.path(), runtime);
     const auto before = FolderContents(device_.path());
@@ -157,10 +161,7 @@ TEST_F(SearchFaults, ADeviceOnAReadOnlyMountIsSearchedAndLeftUnchanged) {
   }
   for (const bool sideFiles : {true, false}) {
     SCOPED_TRACE(sideFiles ? "with the log's side files" : "without side files");
-    if (!sideFiles) {
-      for (const char* name : {"objectstore.db-wal", "objectstore.db-shm", "registry.db-wal", "registry.db-shm"})
-        fs::remove(device_.path() / name);
-    }
+    if (!sideFiles) RemoveSideFiles();
     const fs::path runtime = work_ / (sideFiles ? "mount-runtime-a" : "mount-runtime-b");
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
