@@ -1,8 +1,6 @@
 // SQLite connection, statements and retrying transactions for the device's stores.
 #include "objectstore/sqlite_database.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <set>
 #include <utility>
@@ -154,9 +152,7 @@ Database::Database(const std::filesystem::path& file, const StoreSchema& schema,
 }
 
 void Database::Open(const StoreSchema& schema, OpenMode mode) {
-  CheckFileBeforeOpen(file_, mode);
-  struct stat status {};
-  const bool fresh = mode == OpenMode::Create && (::stat(file_.c_str(), &status) != 0 || status.st_size == 0);
+  const bool fresh = CheckFileBeforeOpen(file_, mode);
   OpenFile(mode, false);
   if (!fresh) {
     try {

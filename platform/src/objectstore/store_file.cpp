@@ -37,11 +37,11 @@ std::uint64_t SizeTheHeaderGives(const std::array<unsigned char, kHeaderSize>& h
 
 }  // namespace
 
-void CheckFileBeforeOpen(const std::filesystem::path& file, OpenMode mode) {
+bool CheckFileBeforeOpen(const std::filesystem::path& file, OpenMode mode) {
   struct stat status {};
   if (::stat(file.c_str(), &status) != 0) {
     const int error = errno;
-    if (error == ENOENT && mode == OpenMode::Create) return;
+    if (error == ENOENT && mode == OpenMode::Create) return true;
     if (error == ENOENT) throw StoreFileError(SQLITE_CANTOPEN, "does not exist");
     throw StoreFileError(error == EACCES ? SQLITE_PERM : SQLITE_CANTOPEN,
                          std::string("cannot be reached: ") + std::strerror(error));
@@ -55,6 +55,7 @@ void CheckFileBeforeOpen(const std::filesystem::path& file, OpenMode mode) {
                          std::string("cannot be read: ") + std::strerror(error));
   }
   if (status.st_size == 0 && mode != OpenMode::Create) throw StoreFileError(SQLITE_NOTADB, "is empty (0 bytes)");
+  return status.st_size == 0;
 }
 
 std::optional<std::string> HeaderProblem(sqlite3* db, const std::filesystem::path& file) {

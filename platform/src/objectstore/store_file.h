@@ -24,8 +24,8 @@ namespace quorix::sqlite {
 
 // Throws a StoreFileError when the file cannot be a store of any kind:
 // missing, not a regular file, not readable, or empty. A missing or empty
-// file is taken for a new store in Create mode.
-void CheckFileBeforeOpen(const std::filesystem::path& file, OpenMode mode);
+// file is taken for a new store in Create mode, and then the result is true.
+bool CheckFileBeforeOpen(const std::filesystem::path& file, OpenMode mode);
 
 // What the header of the file that db has open says is wrong with it: not a
 // SQLite database, shorter than a header, or shorter than the size the header
