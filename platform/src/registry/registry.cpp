@@ -27,11 +27,13 @@ struct Registry {
   std::unordered_map<UINT_PTR, KeyId> open;
   UINT_PTR nextHandle = 0x1000;
   std::uint64_t storesOpened = 0;
-  // A write batch of this process is open on the store; batchesEnded counts
-  // those committed or taken back, for the change stamp: rows a batch took
-  // back were counted as changes, and what was read of them is gone.
-  bool batchOpen = false;
+  // Write batches of this process committed or taken back, for the change
+  // stamp: rows a batch took back were counted as changes, and what was read
+  // of them is gone.
   std::uint64_t batchesEnded = 0;
+
+  // Whether the batch made on the store of storesOpened `of` is still open.
+  bool BatchOpen(std::uint64_t of) const { return store && storesOpened == of && store->database().inBatch(); }
 
   // The store of the device in use now; a test switching devices gets a fresh
   // store, and handles of the old device stop working, as does a batch open on
@@ -41,7 +43,6 @@ struct Registry {
     if (!store || store->database().file() != file) {
       store.reset();
       open.clear();
-      batchOpen = false;
       store = std::make_unique<RegistryStore>(file);
       ++storesOpened;
     }
@@ -182,9 +183,9 @@ quorix::RegistryWriteBatch::RegistryWriteBatch() {
   Registry& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
   const LONG result = Guarded([&]() -> LONG {
-    if (registry.batchOpen) return Code(ERROR_INVALID_FUNCTION);
-    registry.Store().database().BeginBatch();
-    registry.batchOpen = true;
+    sqlite::Database& database = registry.Store().database();
+    if (database.inBatch()) return Code(ERROR_INVALID_FUNCTION);
+    database.BeginBatch();
     store_ = registry.storesOpened;
     return Code(ERROR_SUCCESS);
   });
@@ -197,9 +198,8 @@ quorix::RegistryWriteBatch::~RegistryWriteBatch() {
   Registry& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
   // A batch whose store was replaced went with it.
-  if (!registry.batchOpen || registry.storesOpened != store_) return;
+  if (!registry.BatchOpen(store_)) return;
   registry.store->database().RollbackBatch();
-  registry.batchOpen = false;
   ++registry.batchesEnded;
 }
 
@@ -211,11 +211,10 @@ bool quorix::RegistryWriteBatch::Commit() {
   open_ = false;
   Registry& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
-  if (!registry.batchOpen || registry.storesOpened != store_) {
+  if (!registry.BatchOpen(store_)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  registry.batchOpen = false;
   ++registry.batchesEnded;
   const LONG result = Guarded([&] {
     registry.store->database().CommitBatch();
