@@ -52,35 +52,27 @@ class SyncState::Statement {
   sqlite3_stmt* statement_ = nullptr;
 };
 
-SyncState::SyncState(const std::filesystem::path& file) {
-  if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    throw ToolError("cannot open the sync state " + file.string() + ": " + message);
-  }
-  sqlite3_busy_timeout(db_, 10000);
-  try {
-    Execute("PRAGMA journal_mode=WAL");
-    Execute("PRAGMA synchronous=NORMAL");
-    Execute(
-        "CREATE TABLE IF NOT EXISTS files(source TEXT NOT NULL, path TEXT NOT NULL, size INTEGER NOT NULL,"
-        " modified INTEGER NOT NULL, hash TEXT NOT NULL, PRIMARY KEY(source, path));"
-        "CREATE TABLE IF NOT EXISTS items(source TEXT NOT NULL, path TEXT NOT NULL, kind INTEGER NOT NULL, key TEXT NOT NULL);"
-        "CREATE INDEX IF NOT EXISTS items_by_file ON items(source, path);"
-        "CREATE INDEX IF NOT EXISTS items_by_key ON items(kind, key);"
-        "CREATE TABLE IF NOT EXISTS pending(kind INTEGER NOT NULL, key TEXT NOT NULL, PRIMARY KEY(kind, key));");
-  } catch (...) {
-    sqlite3_close(db_);
-    throw;
-  }
+SyncState::SyncState(const std::filesystem::path& file) : db_(OpenSqliteFile(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) {
+  // A watch and a sync run by hand may meet at the state file: the longer wait
+  // lets the other one finish its pass.
+  sqlite3_busy_timeout(db_.get(), 10000);
+  Execute("PRAGMA journal_mode=WAL");
+  Execute("PRAGMA synchronous=NORMAL");
+  Execute(
+      "CREATE TABLE IF NOT EXISTS files(source TEXT NOT NULL, path TEXT NOT NULL, size INTEGER NOT NULL,"
+      " modified INTEGER NOT NULL, hash TEXT NOT NULL, PRIMARY KEY(source, path));"
+      "CREATE TABLE IF NOT EXISTS items(source TEXT NOT NULL, path TEXT NOT NULL, kind INTEGER NOT NULL, key TEXT NOT NULL);"
+      "CREATE INDEX IF NOT EXISTS items_by_file ON items(source, path);"
+      "CREATE INDEX IF NOT EXISTS items_by_key ON items(kind, key);"
+      "CREATE TABLE IF NOT EXISTS pending(kind INTEGER NOT NULL, key TEXT NOT NULL, PRIMARY KEY(kind, key));");
 }
 
-SyncState::~SyncState() { sqlite3_close(db_); }
+SyncState::~SyncState() = default;
 
 void SyncState::Execute(const char* sql) {
   char* message = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-    const std::string text = message ? message : sqlite3_errmsg(db_);
+  if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    const std::string text = message ? message : sqlite3_errmsg(db_.get());
     sqlite3_free(message);
     throw ToolError("sync state: " + text);
   }
@@ -92,14 +84,14 @@ void SyncState::Transaction(const std::function<void()>& work) {
     work();
     Execute("COMMIT");
   } catch (...) {
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
 }
 
 std::map<std::string, FileStamp> SyncState::Files(const std::string& source) {
   std::map<std::string, FileStamp> files;
-  Statement select(db_, "SELECT path, size, modified, hash FROM files WHERE source = ?");
+  Statement select(db_.get(), "SELECT path, size, modified, hash FROM files WHERE source = ?");
   select.Bind(1, source);
   while (select.Step()) files[select.Text(0)] = {select.Number(1), select.Number(2), select.Text(3)};
   return files;
@@ -107,10 +99,10 @@ std::map<std::string, FileStamp> SyncState::Files(const std::string& source) {
 
 // The items of one file (or of every file of the source) become pending removals.
 void SyncState::PendItemsOf(const std::string& source, const std::string* path) {
-  Statement pend(db_, path ? "INSERT OR IGNORE INTO pending(kind, key) SELECT kind, key FROM items WHERE source = ? AND path = ?"
+  Statement pend(db_.get(), path ? "INSERT OR IGNORE INTO pending(kind, key) SELECT kind, key FROM items WHERE source = ? AND path = ?"
                            : "INSERT OR IGNORE INTO pending(kind, key) SELECT kind, key FROM items WHERE source = ?");
-  Statement drop(db_, path ? "DELETE FROM items WHERE source = ? AND path = ?" : "DELETE FROM items WHERE source = ?");
-  Statement forget(db_, path ? "DELETE FROM files WHERE source = ? AND path = ?" : "DELETE FROM files WHERE source = ?");
+  Statement drop(db_.get(), path ? "DELETE FROM items WHERE source = ? AND path = ?" : "DELETE FROM items WHERE source = ?");
+  Statement forget(db_.get(), path ? "DELETE FROM files WHERE source = ? AND path = ?" : "DELETE FROM files WHERE source = ?");
   for (Statement* statement : {&pend, &drop, &forget}) {
     statement->Bind(1, source);
     if (path) statement->Bind(2, *path);
@@ -122,15 +114,15 @@ void SyncState::RecordFile(const std::string& source, const std::string& path, c
                            const std::vector<SyncedItem>& items) {
   Transaction([&] {
     PendItemsOf(source, &path);
-    Statement file(db_, "INSERT INTO files(source, path, size, modified, hash) VALUES(?, ?, ?, ?, ?)");
+    Statement file(db_.get(), "INSERT INTO files(source, path, size, modified, hash) VALUES(?, ?, ?, ?, ?)");
     file.Bind(1, source).Bind(2, path).Bind(3, stamp.size).Bind(4, stamp.modified).Bind(5, stamp.hash).Run();
-    Statement item(db_, "INSERT INTO items(source, path, kind, key) VALUES(?, ?, ?, ?)");
+    Statement item(db_.get(), "INSERT INTO items(source, path, kind, key) VALUES(?, ?, ?, ?)");
     for (const SyncedItem& given : items) item.Bind(1, source).Bind(2, path).Bind(3, std::int64_t{given.kind}).Bind(4, given.key).Run();
   });
 }
 
 void SyncState::Restamp(const std::string& source, const std::string& path, const FileStamp& stamp) {
-  Statement update(db_, "UPDATE files SET size = ?, modified = ?, hash = ? WHERE source = ? AND path = ?");
+  Statement update(db_.get(), "UPDATE files SET size = ?, modified = ?, hash = ? WHERE source = ? AND path = ?");
   update.Bind(1, stamp.size).Bind(2, stamp.modified).Bind(3, stamp.hash).Bind(4, source).Bind(5, path).Run();
 }
 
@@ -144,13 +136,13 @@ void SyncState::ForgetSource(const std::string& source) {
 
 std::vector<SyncedItem> SyncState::PendingRemovals() {
   std::vector<SyncedItem> items;
-  Statement select(db_, "SELECT kind, key FROM pending ORDER BY kind, key");
+  Statement select(db_.get(), "SELECT kind, key FROM pending ORDER BY kind, key");
   while (select.Step()) items.push_back({static_cast<int>(select.Number(0)), select.Text(1)});
   return items;
 }
 
 bool SyncState::Claimed(const SyncedItem& item) {
-  Statement select(db_, "SELECT 1 FROM items WHERE kind = ? AND key = ? LIMIT 1");
+  Statement select(db_.get(), "SELECT 1 FROM items WHERE kind = ? AND key = ? LIMIT 1");
   select.Bind(1, std::int64_t{item.kind}).Bind(2, item.key);
   return select.Step();
 }
@@ -158,7 +150,7 @@ bool SyncState::Claimed(const SyncedItem& item) {
 void SyncState::RemovalsDone(const std::vector<SyncedItem>& items) {
   if (items.empty()) return;
   Transaction([&] {
-    Statement remove(db_, "DELETE FROM pending WHERE kind = ? AND key = ?");
+    Statement remove(db_.get(), "DELETE FROM pending WHERE kind = ? AND key = ?");
     for (const SyncedItem& item : items) remove.Bind(1, std::int64_t{item.kind}).Bind(2, item.key).Run();
   });
 }

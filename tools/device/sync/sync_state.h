@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-struct sqlite3;
+#include "store_files.h"
 
 namespace quorix::device_tool {
 
@@ -68,7 +68,7 @@ class SyncState {
   void Transaction(const std::function<void()>& work);
   void PendItemsOf(const std::string& source, const std::string* path);
 
-  sqlite3* db_ = nullptr;
+  SqliteConnection db_;
 };
 
 }  // namespace quorix::device_tool
