@@ -44,21 +44,37 @@ bool IsWithin(const std::filesystem::path& path, const std::filesystem::path& ro
 }
 
 // The root as the host sees it with every link resolved, so that resolved
-// targets can be compared with it. Resolving it costs a look-up of every
-// folder above it, and a search opens a file per note, so each thread keeps
-// the answer for the root it asked about last.
-std::optional<std::filesystem::path> CanonicalRoot() {
-  struct Resolved {
-    std::filesystem::path root, canonical;
-  };
-  thread_local std::optional<Resolved> last;
-  std::filesystem::path root = DeviceFileSystemRoot();
-  if (last && last->root == root) return last->canonical;
-  std::error_code error;
-  auto canonical = std::filesystem::canonical(root, error);
-  if (error) return std::nullopt;
-  last = Resolved{std::move(root), canonical};
-  return canonical;
+// targets can be compared with it, and a descriptor of it to open files beneath.
+// Resolving it costs a look-up of every folder above it, and a search opens a
+// file per note, so each thread keeps both for the device folder it used last
+// (which only a new generation of the device folder can change).
+struct ResolvedRoot {
+  std::uint64_t generation = 0;
+  std::optional<std::filesystem::path> canonical;
+  int fd = -1;  // opened at its first use
+  ~ResolvedRoot() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+ResolvedRoot& CurrentRoot() {
+  thread_local ResolvedRoot kept;
+  const std::uint64_t generation = DeviceFolderGeneration();
+  if (kept.generation != generation) {
+    if (kept.fd >= 0) ::close(kept.fd);
+    kept.fd = -1;
+    std::error_code error;
+    auto canonical = std::filesystem::canonical(DeviceFileSystemRoot(), error);
+    kept.canonical = error ? std::nullopt : std::optional<std::filesystem::path>(std::move(canonical));
+    // A root that could not be resolved is asked about again next time.
+    kept.generation = kept.canonical ? generation : 0;
+  }
+  return kept;
+}
+
+const std::filesystem::path* CanonicalRoot() {
+  const ResolvedRoot& root = CurrentRoot();
+  return root.canonical ? &*root.canonical : nullptr;
 }
 
 // The components of a device path, or nullopt with the reason in refusal: a
@@ -83,25 +99,12 @@ std::optional<std::vector<WideStringView>> CheckedComponents(WideStringView devi
   return parts;
 }
 
-// A descriptor of the canonical root, for opening beneath it. Each thread
-// keeps the one of the device folder it used last.
-int RootDescriptor(const std::filesystem::path& canonicalRoot) {
-  struct Kept {
-    std::uint64_t generation = 0;
-    std::filesystem::path root;
-    int fd = -1;
-    ~Kept() {
-      if (fd >= 0) ::close(fd);
-    }
-  };
-  thread_local Kept kept;
-  const std::uint64_t generation = DeviceFolderGeneration();
-  if (kept.fd >= 0 && kept.generation == generation && kept.root == canonicalRoot) return kept.fd;
-  if (kept.fd >= 0) ::close(kept.fd);
-  kept.fd = ::open(canonicalRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  kept.generation = generation;
-  kept.root = canonicalRoot;
-  return kept.fd;
+// A descriptor of the canonical root, for opening beneath it; -1 when the root
+// cannot be resolved or opened.
+int RootDescriptor() {
+  ResolvedRoot& root = CurrentRoot();
+  if (root.fd < 0 && root.canonical) root.fd = ::open(root.canonical->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return root.fd;
 }
 
 // The entry of folder whose name equals name case-insensitively, when no entry
@@ -200,8 +203,7 @@ int OpenSpeltBeneathRoot(WideStringView devicePath, int flags) {
     if (!relative.empty()) relative += '/';
     relative += WideToUtf8(part);
   }
-  const auto root = CanonicalRoot();
-  const int rootFd = root && !relative.empty() ? RootDescriptor(*root) : -1;
+  const int rootFd = relative.empty() ? -1 : RootDescriptor();
   if (rootFd < 0) {
     errno = ENOENT;
     return -1;
