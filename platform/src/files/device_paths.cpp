@@ -2,12 +2,16 @@
 // without ever leaving it.
 #include "platform/device_paths.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -107,16 +111,33 @@ int RootDescriptor() {
   return root.fd;
 }
 
+// Whether a host name folds to wanted (a folded name). A name of ASCII
+// characters alone folds unit by unit without being converted first: a folder
+// of notes holds thousands, and only a name the device cannot have spelt so is
+// looked for among them.
+bool FoldsTo(std::string_view hostName, const WideString& wanted) {
+  if (std::all_of(hostName.begin(), hostName.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (hostName.size() != wanted.size()) return false;
+    for (std::size_t i = 0; i < hostName.size(); ++i) {
+      if (CharUpperUnit(static_cast<WCHAR>(hostName[i])) != wanted[i]) return false;
+    }
+    return true;
+  }
+  return FoldName(Utf8ToWide(hostName)) == wanted;
+}
+
 // The entry of folder whose name equals name case-insensitively, when no entry
 // is spelt exactly so: the first match in name order, so the choice does not
 // depend on the order the host lists a folder.
 std::optional<std::string> FindEntryOtherwiseSpelt(const std::filesystem::path& folder, WideStringView wideName) {
-  std::error_code error;
   const WideString wanted = FoldName(wideName);
   std::optional<std::string> best;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    std::string candidate = it->path().filename().string();
-    if (FoldName(Utf8ToWide(candidate)) == wanted && (!best || candidate < *best)) best = candidate;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) return best;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view candidate = entry->d_name;
+    if (candidate == "." || candidate == "..") continue;
+    if (FoldsTo(candidate, wanted) && (!best || candidate < *best)) best = std::string(candidate);
   }
   return best;
 }
