@@ -411,6 +411,16 @@ TEST_F(FilesTest, EnumerationPatterns) {
   EXPECT_EQ(error, ERROR_PATH_NOT_FOUND);
 }
 
+// Host names beyond ASCII are listed in their folded order; a host name that is
+// not valid UTF-8 cannot be a device name and is left out.
+TEST_F(FilesTest, EnumerationOfNamesBeyondAscii) {
+  for (const char* name : {"b.pwi", "\xC3\x84rger.pwi" /* A with diaeresis */, "z.pwi", "bad\xFF.pwi", "\xFF.pwi",
+                           "half\xC3.pwi"}) {
+    Touch(std::string("Cards/") + name);
+  }
+  EXPECT_EQ(Find(u"\\Cards\\*.pwi"), (std::vector<std::u16string>{u"b.pwi", u"z.pwi", u"\u00C4rger.pwi"}));
+}
+
 TEST_F(FilesTest, AttributesAndStorageCards) {
   fs::create_directories(Fs() / "Storage Card" / "My Documents");
   fs::create_directories(Fs() / "My Documents" / "Storage Card");
