@@ -28,6 +28,7 @@
 namespace {
 
 using notes_test::TypedNote;
+using notes_test::WritableNow;
 using records_test::ScopedSearchOptions;
 
 TEST(NoteScanThreads, GrowWithTheNotesUpToFourAndTheProcessors) {
@@ -159,15 +160,6 @@ TEST(NoteScan, AFailingTestIsThrownOnTheCallingThreadAfterTheOthersEnd) {
                std::bad_alloc);
   EXPECT_EQ(seen.running.load(), 0);
   EXPECT_TRUE(hits.empty()) << "a failed scan adds no hits";
-}
-
-// Whether another program could open the note for writing now.
-bool WritableNow(const WideString& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(file);
-  return true;
 }
 
 // Enough notes for a scan on four threads, spread over subfolders and a storage
