@@ -204,9 +204,17 @@ TEST_F(NotesScanOverADevice, HitsAreThoseOfOneThreadInListOrderAndHoldTheirNotes
   ASSERT_EQ(NoteScanThreads(notes_.size(), 8), 4u);
   NotesMatcherOps ops(notes_);
 
-  for (const char16_t* text : {u"plan", u"nothing", u"box", u"zqxj"}) {
+  struct Case {
+    const char16_t* text;
+    std::size_t hits;  // as one thread finds them
+  };
+  // "plan": 172 titles, 187 contents more and both folders; "nothing": every
+  // note neither empty nor holding the plan; "box": the two folders alone.
+  const Case cases[] = {{u"plan", 361}, {u"nothing", 872}, {u"box", 2}, {u"zqxj", 0}};
+  for (const auto& [text, hits] : cases) {
     SCOPED_TRACE(WideToUtf8(text));
     const std::vector<const WideString*> expected = OneByOne(text);
+    ASSERT_EQ(expected.size(), hits);
     std::set<const WideString*> held;
     {
       SearchLevel level{text, false, {}, {}};
