@@ -56,7 +56,7 @@ WideString ShortDateText(const SYSTEMTIME& date) {
 
 // The text for an alarm that has an id: the time today, nothing once it has passed,
 // the weekday within the coming six days, the date beyond.
-WideString AlarmDueText(const SYSTEMTIME& alarm) {
+WideString AlarmDueText(const SYSTEMTIME& alarm, WideStringView dayTimeFormat) {
   SYSTEMTIME now{};
   GetLocalTime(&now);
   if (SameDate(alarm, now)) return TimeText(alarm);
@@ -66,9 +66,9 @@ WideString AlarmDueText(const SYSTEMTIME& alarm) {
   if (CompareTimes(alarm, weekAhead) <= 0) {
     std::array<WCHAR, DayNameLength> day{};
     AbbreviatedDayName(alarm.wDayOfWeek, std::span<WCHAR, DayNameLength>(day));
-    return FormatTexts(SuiteResourceText(AlarmDayTimeFormatId), {WideView(day.data()), TimeText(alarm)});
+    return FormatTexts(dayTimeFormat, {WideView(day.data()), TimeText(alarm)});
   }
-  return FormatTexts(SuiteResourceText(AlarmDayTimeFormatId), {ShortDateText(alarm), TimeText(alarm)});
+  return FormatTexts(dayTimeFormat, {ShortDateText(alarm), TimeText(alarm)});
 }
 
 }  // namespace
@@ -149,26 +149,35 @@ bool ParseNoteFileName(NoteFileInfo& info, LPCWSTR path) {
   return true;
 }
 
-WideString NoteDateText(NoteFileInfo& info) {
-  WideString text = info.alarmId != 0 ? AlarmDueText(info.alarmTime) : ShortDateText(info.alarmTime);
+NoteRowTexts NoteRowTexts::Load() {
+  return NoteRowTexts{SuiteResourceText(NoteLabelId), SuiteResourceText(AlarmNoteLabelId),
+                      SuiteResourceText(AlarmNoteNoIdLabelId), SuiteResourceText(AlarmDayTimeFormatId)};
+}
+
+WideString NoteDateText(NoteFileInfo& info) { return NoteDateText(info, NoteRowTexts::Load()); }
+
+WideString NoteDateText(NoteFileInfo& info, const NoteRowTexts& texts) {
+  WideString text = info.alarmId != 0 ? AlarmDueText(info.alarmTime, texts.alarmDayTimeFormat) : ShortDateText(info.alarmTime);
   if (text.size() > DateTextLimit) text.resize(DateTextLimit);
   info.dateText = text;
   return text;
 }
 
-bool MakeNoteResult(LPCWSTR path, FindResult* result) {
+bool MakeNoteResult(LPCWSTR path, FindResult* result) { return MakeNoteResult(path, NoteRowTexts::Load(), result); }
+
+bool MakeNoteResult(LPCWSTR path, const NoteRowTexts& texts, FindResult* result) {
   if (!path || !*path || !result) return false;
   auto info = std::make_unique<NoteFileInfo>();
   ParseNoteFileName(*info, path);
   result->description = WideString(info->title.View());
   if (info->noteKind != NoteKindAlarm) {
-    result->label = WideString(SuiteResourceText(NoteLabelId));
+    result->label = WideString(texts.noteLabel);
     result->kind = ItemKind::Note;
   } else {
     const bool hasId = info->alarmId != 0;
-    result->label = WideString(SuiteResourceText(hasId ? AlarmNoteLabelId : AlarmNoteNoIdLabelId));
+    result->label = WideString(hasId ? texts.alarmNoteLabel : texts.alarmNoteNoIdLabel);
     result->kind = hasId ? ItemKind::AlarmNote : ItemKind::AlarmNoteNoId;
-    result->detail = NoteDateText(*info);
+    result->detail = NoteDateText(*info, texts);
   }
   result->item = std::move(info);
   return true;

@@ -35,12 +35,27 @@ DWORD ParseAlarmId(WideStringView hex);
 // for a missing or empty path. A path longer than the full-path field is cut.
 bool ParseNoteFileName(NoteFileInfo& info, LPCWSTR path);
 
+// The texts of note rows from the loaded resource library (each empty when it is
+// not loaded): the three labels and the alarm text's format. A poster of many
+// rows looks them up once; they stay valid while the library stays loaded.
+struct NoteRowTexts {
+  WideStringView noteLabel;
+  WideStringView alarmNoteLabel;
+  WideStringView alarmNoteNoIdLabel;
+  WideStringView alarmDayTimeFormat;
+
+  static NoteRowTexts Load();
+};
+
 // When an alarm note's alarm is due, as the results list shows it, measured
 // against the device's present local time; stored in info's date text as well.
 WideString NoteDateText(NoteFileInfo& info);
+WideString NoteDateText(NoteFileInfo& info, const NoteRowTexts& texts);
 
 // The results-list row of a note hit: item = the parsed name (owned by the result),
 // kind, label, description = the title and, for an alarm note, detail = its date
 // text. Labels come from the loaded resource library (empty when it is not
-// loaded). False only for a missing or empty path or a missing result.
+// loaded), or from texts loaded from it before. False only for a missing or empty
+// path or a missing result.
 bool MakeNoteResult(LPCWSTR path, FindResult* result);
+bool MakeNoteResult(LPCWSTR path, const NoteRowTexts& texts, FindResult* result);

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "find/engine/notes_scan.h"
 #include "find/records/ink_match.h"
 #include "find/records/text_match.h"
 #include "platform/files.h"
@@ -108,10 +109,11 @@ void NotesMatcherOps::ScanFresh(SearchLevel& level, bool forFind) {
 }
 
 void NotesMatcherOps::Scan(SearchLevel& level, bool /*forFind*/) {
-  for (const WideString& path : notes_) {
-    RecordHit hit;
-    if (MatchNote(level.text, path, nullptr, &hit)) level.hits.push_back(std::move(hit));
-  }
+  // Each test touches only its own note and hit, and the layer's file calls may
+  // come from several threads at once.
+  ScanNotesInOrder(
+      notes_.size(), [&](std::size_t i, RecordHit& hit) { return MatchNote(level.text, notes_[i], nullptr, &hit); },
+      level.hits);
 }
 
 bool NotesMatcherOps::Recheck(const WideString& text, RecordHit& hit) {

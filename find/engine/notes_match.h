@@ -28,7 +28,9 @@ bool MatchNote(const WideString& text, const WideString& notePath, const std::sh
 
 // The notes' MatcherOps, bound to the worker's file list, which must outlive the
 // levels built through it. Scans run through every note without polling the stop
-// word; each note's test runs to its end.
+// word; each note's test runs to its end. A scan of many notes tests them on a few
+// threads at once (see notes_scan.h); its hits keep the list's order. Re-tests run
+// on the calling thread.
 class NotesMatcherOps final : public MatcherOps {
  public:
   explicit NotesMatcherOps(const NoteFileList& notes) : notes_(notes) {}

@@ -9,10 +9,12 @@
 
 void PostNoteHits(const SearchLevel& level, WorkerContext& context, HANDLE, CEOID) {
   if (!context.dialog) return;
+  // The rows' texts are looked up in the resource library once for the whole find.
+  const NoteRowTexts texts = NoteRowTexts::Load();
   for (const RecordHit& hit : level.hits) {
     if (IsSearchCancelled()) return;
     auto result = std::make_unique<FindResult>();
-    if (hit.notePath && MakeNoteResult(hit.notePath->c_str(), result.get()))
+    if (hit.notePath && MakeNoteResult(hit.notePath->c_str(), texts, result.get()))
       PostFindResult(*context.dialog, std::move(result));
   }
 }

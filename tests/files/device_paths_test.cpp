@@ -25,6 +25,9 @@ class DevicePathsTest : public ::testing::Test {
 TEST_F(DevicePathsTest, MatchesExistingComponentsCaseInsensitively) {
   fs::create_directories(Fs() / "My Documents" / "Notes");
   std::ofstream(Fs() / "My Documents" / "Notes" / "Shopping.pwi") << "x";
+  std::ofstream(Fs() / "My Documents" / "Notes" / "Shopping2.pwi") << "x";
+  fs::create_directories(Fs() / fs::path(u8"\u00DCbersicht"));
+  fs::create_directories(Fs() / fs::path(u8"\u017Ftore"));  // a long s, which folds to S
 
   struct Case {
     std::u16string device;
@@ -37,6 +40,10 @@ TEST_F(DevicePathsTest, MatchesExistingComponentsCaseInsensitively) {
       {u"\\my documents\\Missing\\Deeper", Fs() / "My Documents" / "Missing" / "Deeper"},
       {u"\\", Fs()},
       {u"", Fs()},
+      // Names beyond ASCII fold unit by unit as well, on either side.
+      {u"\\\u00FCBERSICHT", Fs() / fs::path(u8"\u00DCbersicht")},
+      {u"\\STORE", Fs() / fs::path(u8"\u017Ftore")},
+      {u"\\\u017FTORE\\x", Fs() / fs::path(u8"\u017Ftore") / "x"},
   };
   for (const auto& c : cases) {
     auto host = HostPathForDevicePath(c.device);

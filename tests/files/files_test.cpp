@@ -5,14 +5,18 @@
 
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/device_folder.h"
@@ -308,6 +312,63 @@ TEST_F(FilesTest, NoDescriptorIsLeftAfterTheLastHandle) {
   EXPECT_TRUE(Handle(Open(u"\\My Documents\\note.pwi", GENERIC_WRITE, 0, OPEN_EXISTING)).valid());
 }
 
+// Opens from several threads at once, of notes of their own and of one note they
+// all read, while this thread holds that note shared for reading only: every open
+// for reading succeeds, every open for writing of the held note is refused, and
+// once all is closed every note can be written again and no descriptor is left.
+TEST_F(FilesTest, SharingHoldsForOpensFromSeveralThreadsAtOnce) {
+  constexpr int kThreads = 4, kNotes = 150;
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kNotes; ++i) Touch("My Documents/t" + std::to_string(t) + "n" + std::to_string(i) + ".pwi", "ink");
+  }
+  Touch("My Documents/note.pwi", "ink");  // the note the other process tries to write
+  const std::u16string shared = u"\\My Documents\\note.pwi";
+  const std::size_t before = DescriptorsAfterAFirstOpen(shared);
+  {
+    Handle held(Open(shared, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+    ASSERT_TRUE(held.valid());
+    std::atomic<int> readsFailed{0}, writesOpened{0};
+    {
+      std::vector<std::jthread> threads;
+      for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+          for (int i = 0; i < kNotes; ++i) {
+            const std::u16string own =
+                u"\\My Documents\\t" + Utf8ToWide(std::to_string(t)) + u"n" + Utf8ToWide(std::to_string(i)) + u".pwi";
+            Handle note(Open(own, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+            Handle reader(Open(shared, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+            if (!note.valid() || !reader.valid() || ReadWhole(note.get()) != "ink") ++readsFailed;
+            if (Handle(Open(shared, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING)).valid()) ++writesOpened;
+            if (Handle(Open(own, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING)).valid()) ++writesOpened;
+          }
+        });
+      }
+    }
+    EXPECT_EQ(readsFailed.load(), 0);
+    EXPECT_EQ(writesOpened.load(), 0) << "a note open for reading with read-only sharing was opened for writing";
+    EXPECT_TRUE(OtherProcessIsRefusedWriting(device_.path()));
+  }
+  EXPECT_EQ(OpenDescriptorCount(), before);
+  EXPECT_TRUE(Handle(Open(shared, GENERIC_WRITE, 0, OPEN_EXISTING)).valid());
+  EXPECT_TRUE(Handle(Open(u"\\My Documents\\t3n149.pwi", GENERIC_WRITE, 0, OPEN_EXISTING)).valid());
+}
+
+// The descriptor table has room for a few thousand open files before any
+// thread starts, so that a program holding many notes open never waits for the
+// host to grow it while its threads run.
+TEST(OpenFileRoom, TheDescriptorTableIsGrownAsTheLayerLoads) {
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  long slots = -1;
+  while (std::getline(status, line)) {
+    if (line.rfind("FDSize:", 0) == 0) slots = std::stol(line.substr(7));
+  }
+  ASSERT_GE(slots, 0) << "no FDSize in /proc/self/status";
+  EXPECT_GE(static_cast<rlim_t>(slots), std::min<rlim_t>(8192, limit.rlim_cur));
+}
+
 // Only regular files open: a named pipe would keep the caller waiting for a writer.
 TEST_F(FilesTest, ANamedPipeIsRefusedAtOnce) {
   fs::create_directories(Fs() / "My Documents");
@@ -348,6 +409,16 @@ TEST_F(FilesTest, EnumerationPatterns) {
   DWORD error = 0;
   EXPECT_TRUE(Find(u"\\Nowhere\\*", &error).empty());
   EXPECT_EQ(error, ERROR_PATH_NOT_FOUND);
+}
+
+// Host names beyond ASCII are listed in their folded order; a host name that is
+// not valid UTF-8 cannot be a device name and is left out.
+TEST_F(FilesTest, EnumerationOfNamesBeyondAscii) {
+  for (const char* name : {"b.pwi", "\xC3\x84rger.pwi" /* A with diaeresis */, "z.pwi", "bad\xFF.pwi", "\xFF.pwi",
+                           "half\xC3.pwi"}) {
+    Touch(std::string("Cards/") + name);
+  }
+  EXPECT_EQ(Find(u"\\Cards\\*.pwi"), (std::vector<std::u16string>{u"b.pwi", u"z.pwi", u"\u00C4rger.pwi"}));
 }
 
 TEST_F(FilesTest, AttributesAndStorageCards) {

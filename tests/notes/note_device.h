@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/device_clock.h"
+#include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/wide_string.h"
 #include "temp_device.h"
@@ -33,6 +34,16 @@ inline std::string TypedNote(std::u16string_view text) {
 inline void WriteHostFile(const std::filesystem::path& file, std::string_view bytes) {
   std::filesystem::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// Whether another program could open the note for writing now: not while a hit
+// holds it open, shared for reading only.
+inline bool WritableNow(const WideString& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
 }
 
 class NoteDevice : public ::testing::Test {

@@ -26,19 +26,11 @@
 namespace {
 
 using notes_test::TypedNote;
+using notes_test::WritableNow;
 using records_test::ScopedSearchOptions;
 
 // The search text as the worker hands it over: folded unless match case is on.
 WideString Typed(WideStringView text, DWORD searchCase) { return searchCase ? WideString(text) : CaseFolded(text); }
-
-// Whether another program could open the note for writing now.
-bool WritableNow(const WideString& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(file);
-  return true;
-}
 
 bool ReadableNow(const WideString& path) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

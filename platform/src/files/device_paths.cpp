@@ -2,12 +2,16 @@
 // without ever leaving it.
 #include "platform/device_paths.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -44,21 +48,37 @@ bool IsWithin(const std::filesystem::path& path, const std::filesystem::path& ro
 }
 
 // The root as the host sees it with every link resolved, so that resolved
-// targets can be compared with it. Resolving it costs a look-up of every
-// folder above it, and a search opens a file per note, so each thread keeps
-// the answer for the root it asked about last.
-std::optional<std::filesystem::path> CanonicalRoot() {
-  struct Resolved {
-    std::filesystem::path root, canonical;
-  };
-  thread_local std::optional<Resolved> last;
-  std::filesystem::path root = DeviceFileSystemRoot();
-  if (last && last->root == root) return last->canonical;
-  std::error_code error;
-  auto canonical = std::filesystem::canonical(root, error);
-  if (error) return std::nullopt;
-  last = Resolved{std::move(root), canonical};
-  return canonical;
+// targets can be compared with it, and a descriptor of it to open files beneath.
+// Resolving it costs a look-up of every folder above it, and a search opens a
+// file per note, so each thread keeps both for the device folder it used last
+// (which only a new generation of the device folder can change).
+struct ResolvedRoot {
+  std::uint64_t generation = 0;
+  std::optional<std::filesystem::path> canonical;
+  int fd = -1;  // opened at its first use
+  ~ResolvedRoot() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+ResolvedRoot& CurrentRoot() {
+  thread_local ResolvedRoot kept;
+  const std::uint64_t generation = DeviceFolderGeneration();
+  if (kept.generation != generation) {
+    if (kept.fd >= 0) ::close(kept.fd);
+    kept.fd = -1;
+    std::error_code error;
+    auto canonical = std::filesystem::canonical(DeviceFileSystemRoot(), error);
+    kept.canonical = error ? std::nullopt : std::optional<std::filesystem::path>(std::move(canonical));
+    // A root that could not be resolved is asked about again next time.
+    kept.generation = kept.canonical ? generation : 0;
+  }
+  return kept;
+}
+
+const std::filesystem::path* CanonicalRoot() {
+  const ResolvedRoot& root = CurrentRoot();
+  return root.canonical ? &*root.canonical : nullptr;
 }
 
 // The components of a device path, or nullopt with the reason in refusal: a
@@ -83,37 +103,41 @@ std::optional<std::vector<WideStringView>> CheckedComponents(WideStringView devi
   return parts;
 }
 
-// A descriptor of the canonical root, for opening beneath it. Each thread
-// keeps the one of the device folder it used last.
-int RootDescriptor(const std::filesystem::path& canonicalRoot) {
-  struct Kept {
-    std::uint64_t generation = 0;
-    std::filesystem::path root;
-    int fd = -1;
-    ~Kept() {
-      if (fd >= 0) ::close(fd);
+// A descriptor of the canonical root, for opening beneath it; -1 when the root
+// cannot be resolved or opened.
+int RootDescriptor() {
+  ResolvedRoot& root = CurrentRoot();
+  if (root.fd < 0 && root.canonical) root.fd = ::open(root.canonical->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return root.fd;
+}
+
+// Whether a host name folds to wanted (a folded name). A name of ASCII
+// characters alone folds unit by unit without being converted first: a folder
+// of notes holds thousands, and only a name the device cannot have spelt so is
+// looked for among them.
+bool FoldsTo(std::string_view hostName, const WideString& wanted) {
+  if (std::all_of(hostName.begin(), hostName.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (hostName.size() != wanted.size()) return false;
+    for (std::size_t i = 0; i < hostName.size(); ++i) {
+      if (CharUpperUnit(static_cast<WCHAR>(hostName[i])) != wanted[i]) return false;
     }
-  };
-  thread_local Kept kept;
-  const std::uint64_t generation = DeviceFolderGeneration();
-  if (kept.fd >= 0 && kept.generation == generation && kept.root == canonicalRoot) return kept.fd;
-  if (kept.fd >= 0) ::close(kept.fd);
-  kept.fd = ::open(canonicalRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  kept.generation = generation;
-  kept.root = canonicalRoot;
-  return kept.fd;
+    return true;
+  }
+  return FoldName(Utf8ToWide(hostName)) == wanted;
 }
 
 // The entry of folder whose name equals name case-insensitively, when no entry
 // is spelt exactly so: the first match in name order, so the choice does not
 // depend on the order the host lists a folder.
 std::optional<std::string> FindEntryOtherwiseSpelt(const std::filesystem::path& folder, WideStringView wideName) {
-  std::error_code error;
   const WideString wanted = FoldName(wideName);
   std::optional<std::string> best;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    std::string candidate = it->path().filename().string();
-    if (FoldName(Utf8ToWide(candidate)) == wanted && (!best || candidate < *best)) best = candidate;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) return best;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view candidate = entry->d_name;
+    if (candidate == "." || candidate == "..") continue;
+    if (FoldsTo(candidate, wanted) && (!best || candidate < *best)) best = std::string(candidate);
   }
   return best;
 }
@@ -200,8 +224,7 @@ int OpenSpeltBeneathRoot(WideStringView devicePath, int flags) {
     if (!relative.empty()) relative += '/';
     relative += WideToUtf8(part);
   }
-  const auto root = CanonicalRoot();
-  const int rootFd = root && !relative.empty() ? RootDescriptor(*root) : -1;
+  const int rootFd = relative.empty() ? -1 : RootDescriptor();
   if (rootFd < 0) {
     errno = ENOENT;
     return -1;

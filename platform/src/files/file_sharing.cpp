@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -125,19 +127,25 @@ class SharingTable {
   std::map<FileId, OpenFile> files_;
 };
 
-SharingTable& TheTable() {
-  static SharingTable* table = new SharingTable;  // handles may close during exit
-  return *table;
+// The table is split by file: opens of different files never wait for each
+// other (a claim may make a host call under its part's lock), while every open
+// of one file meets the others in the same part.
+constexpr std::size_t kTableParts = 64;
+
+SharingTable& TableOf(const FileId& id) {
+  static auto* parts = new std::array<SharingTable, kTableParts>;  // handles may close during exit
+  const std::size_t mixed = std::hash<ino_t>{}(id.inode) * 31 + std::hash<dev_t>{}(id.device);
+  return (*parts)[mixed % kTableParts];
 }
 
 class Claim : public ShareClaim {
  public:
   Claim(FileId id, Opening opening) : id_(id), opening_(opening) {}
   ~Claim() override {
-    if (fd_ >= 0 && !TheTable().Release(id_, &opening_, fd_)) ::close(fd_);
+    if (fd_ >= 0 && !TableOf(id_).Release(id_, &opening_, fd_)) ::close(fd_);
   }
   bool Take(int fd) {
-    if (!TheTable().Claim(id_, fd, &opening_)) return false;
+    if (!TableOf(id_).Claim(id_, fd, &opening_)) return false;
     fd_ = fd;
     return true;
   }

@@ -88,10 +88,12 @@ class FindObject : public kernel::KernelObject {
 // cannot name or reach (names it does not allow, links leading out of fs/).
 // folderFd is the folder's open descriptor: each entry is looked at by its
 // name alone, not by a path the host walks again from its root.
+// name is hostName converted; a name that does not convert back to the same
+// bytes is not valid UTF-8 (an ASCII name always is).
 std::optional<FoundEntry> Describe(const std::filesystem::path& folder, int folderFd, const std::string& hostName,
-                                   bool atRoot) {
-  WideString name = Utf8ToWide(hostName);
-  if (name.size() >= MAX_PATH || !IsValidDeviceName(name) || WideToUtf8(name) != hostName) return std::nullopt;
+                                   WideString name, bool atRoot) {
+  const bool ascii = std::all_of(hostName.begin(), hostName.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (name.size() >= MAX_PATH || !IsValidDeviceName(name) || (!ascii && WideToUtf8(name) != hostName)) return std::nullopt;
   struct stat info {};
   if (::fstatat(folderFd, hostName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   const bool link = S_ISLNK(info.st_mode);
@@ -137,20 +139,33 @@ HANDLE FindFirstFileW(LPCWSTR fileName, WIN32_FIND_DATAW* findData) {
 
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder->c_str()), ::closedir);
   if (!dir) return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
-  // Sorted by folded name; two names that fold alike keep the order the host listed them in.
-  std::vector<std::pair<WideString, FoundEntry>> found;
+  // Sorted by folded name; two names that fold alike keep the order the host
+  // listed them in. A folder of notes holds thousands of entries, so the sort
+  // moves positions rather than the entries themselves.
+  std::vector<WideString> keys;
+  std::vector<FoundEntry> listed;
+  std::string hostName;
   while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string hostName = entry->d_name;
+    hostName = entry->d_name;
     if (hostName == "." || hostName == "..") continue;
-    WideString folded = quorix::FoldName(Utf8ToWide(hostName));
+    WideString name = Utf8ToWide(hostName);
+    WideString folded = quorix::FoldName(name);
     if (!Matches(pattern, folded)) continue;
-    if (auto described = Describe(*folder, ::dirfd(dir.get()), hostName, atRoot)) found.emplace_back(std::move(folded), std::move(*described));
+    if (auto described = Describe(*folder, ::dirfd(dir.get()), hostName, std::move(name), atRoot)) {
+      keys.push_back(std::move(folded));
+      listed.push_back(std::move(*described));
+    }
   }
-  if (found.empty()) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
-  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (listed.empty()) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
+  std::vector<std::uint32_t> order(listed.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const int compared = keys[a].compare(keys[b]);
+    return compared != 0 ? compared < 0 : a < b;
+  });
   std::vector<FoundEntry> entries;
-  entries.reserve(found.size());
-  for (auto& [key, entry] : found) entries.push_back(std::move(entry));
+  entries.reserve(listed.size());
+  for (std::uint32_t i : order) entries.push_back(std::move(listed[i]));
 
   auto search = std::make_shared<FindObject>(std::move(entries));
   search->Next(findData);

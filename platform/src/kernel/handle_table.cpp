@@ -17,18 +17,24 @@ namespace {
 constexpr std::uintptr_t kFirstHandle = 0x1000;
 constexpr std::uintptr_t kHandleStep = 4;
 
-struct Table {
-  // Every object store read looks its handle up, from several worker threads
-  // at once: look-ups share the lock, changes take it alone.
+// The table is split into parts by handle value, each with its own lock. Every
+// object store read looks its handle up, from several worker threads at once:
+// look-ups share a part's lock, changes take it alone. A search opens and closes
+// a file per note, from several threads at once, and those changes would queue
+// behind one lock; spread over the parts they seldom meet.
+struct TablePart {
   std::shared_mutex mutex;
   std::unordered_map<std::uintptr_t, std::shared_ptr<KernelObject>> objects;
-  std::uintptr_t next = kFirstHandle;
 };
+constexpr std::size_t kTableParts = 16;
 
-Table& TheTable() {
+// The next handle value; values are never reused.
+std::atomic<std::uintptr_t> g_nextHandle{kFirstHandle};
+
+TablePart& PartOf(std::uintptr_t value) {
   // Never destroyed: threads still running at exit may close handles.
-  static Table* table = new Table;
-  return *table;
+  static auto* parts = new std::array<TablePart, kTableParts>;
+  return (*parts)[(value / kHandleStep) % kTableParts];
 }
 
 // Handles are looked up for every object store read, by several workers at
@@ -54,10 +60,9 @@ void CountClose() { g_closes.fetch_add(1, std::memory_order_acq_rel); }
 std::uint64_t HandleCloses() { return g_closes.load(std::memory_order_acquire); }
 
 HANDLE RegisterHandle(std::shared_ptr<KernelObject> object) {
-  Table& table = TheTable();
+  const std::uintptr_t value = g_nextHandle.fetch_add(kHandleStep, std::memory_order_relaxed);
+  TablePart& table = PartOf(value);
   std::lock_guard lock(table.mutex);
-  const std::uintptr_t value = table.next;
-  table.next += kHandleStep;
   table.objects.emplace(value, std::move(object));
   return reinterpret_cast<HANDLE>(value);
 }
@@ -74,7 +79,7 @@ std::shared_ptr<KernelObject> LookupHandle(HANDLE handle) {
   }
   std::shared_ptr<KernelObject> object;
   {
-    Table& table = TheTable();
+    TablePart& table = PartOf(key);
     std::shared_lock lock(table.mutex);
     auto found = table.objects.find(key);
     if (found == table.objects.end()) return nullptr;
@@ -86,7 +91,7 @@ std::shared_ptr<KernelObject> LookupHandle(HANDLE handle) {
 }
 
 std::shared_ptr<KernelObject> UnregisterHandle(HANDLE handle) {
-  Table& table = TheTable();
+  TablePart& table = PartOf(reinterpret_cast<std::uintptr_t>(handle));
   std::lock_guard lock(table.mutex);
   auto found = table.objects.find(reinterpret_cast<std::uintptr_t>(handle));
   if (found == table.objects.end()) return nullptr;
@@ -99,7 +104,7 @@ std::shared_ptr<KernelObject> UnregisterHandle(HANDLE handle) {
 bool CloseHandleOfKind(HANDLE handle, bool (*isKind)(const KernelObject&)) {
   std::shared_ptr<KernelObject> closed;
   {
-    Table& table = TheTable();
+    TablePart& table = PartOf(reinterpret_cast<std::uintptr_t>(handle));
     std::lock_guard lock(table.mutex);
     auto found = table.objects.find(reinterpret_cast<std::uintptr_t>(handle));
     if (found == table.objects.end() || !isKind(*found->second)) {
