@@ -341,4 +341,48 @@ TEST(ObjectStoreSeeks, AScanIsToldWhenNoMoreRecordsCanBeKept) {
   EXPECT_FALSE(quorix::KeepReadRecordForSeeks(INVALID_HANDLE_VALUE, ids[0]));
 }
 
+// The kept records of a pass lie one after another in one block: records of
+// many sizes, kept by a scan and carried from pass to pass as the seeks of
+// narrowing keystrokes carry them (each pass a part of the one before, some
+// going back, which starts a pass of its own), each read back whole and as
+// its own, never a neighbour's bytes.
+TEST(ObjectStoreSeeks, KeptRecordsOfEverySizeReadBackWholeFromPassToPass) {
+  quorix::testing::TempDevice device;
+  ASSERT_NE(CeCreateDatabase(kDatabase, 0, 0, nullptr), 0u);
+  CEOID oid = 0;
+  HANDLE writer = CeOpenDatabase(&oid, kDatabase, 0, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  constexpr int kMany = 300;
+  // Sizes from one unit to a few thousand, none a multiple of the one before.
+  const auto subject = [](int i) {
+    return std::u16string(static_cast<std::size_t>(1 + (i * 37) % 2900), static_cast<char16_t>(u'A' + i % 26));
+  };
+  std::vector<CEOID> ids;
+  for (int i = 0; i < kMany; ++i) ids.push_back(WriteSubject(writer, 0, subject(i)));
+  CloseHandle(writer);
+  HANDLE reader = CeOpenDatabase(&oid, kDatabase, 0, CEDB_AUTOINCREMENT, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+
+  quorix::ObjectStoreSnapshot request;
+  ASSERT_EQ(CeSeekDatabase(reader, CEDB_SEEK_BEGINNING, 0, nullptr), ids[0]);
+  for (int i = 0; i < kMany; ++i) {
+    ASSERT_EQ(ReadSubject(reader).first, ids[static_cast<std::size_t>(i)]);
+    ASSERT_TRUE(quorix::KeepReadRecordForSeeks(reader, ids[static_cast<std::size_t>(i)]));
+  }
+  const auto seekAndRead = [&](int i) {
+    const CEOID id = ids[static_cast<std::size_t>(i)];
+    return CeSeekDatabase(reader, CEDB_SEEK_CEOID, id, nullptr) == id ? ReadSubject(reader)
+                                                                     : std::make_pair(CEOID{0}, std::u16string());
+  };
+  struct Pass {
+    int first, step;
+  };
+  for (const Pass& pass : {Pass{0, 1}, Pass{0, 3}, Pass{3, 6}, Pass{kMany - 1, -7}, Pass{9, 12}, Pass{0, 1}}) {
+    SCOPED_TRACE("pass from " + std::to_string(pass.first) + " by " + std::to_string(pass.step));
+    for (int i = pass.first; i >= 0 && i < kMany; i += pass.step)
+      ASSERT_EQ(seekAndRead(i), std::make_pair(ids[static_cast<std::size_t>(i)], subject(i))) << "record " << i;
+  }
+  CloseHandle(reader);
+}
+
 }  // namespace
