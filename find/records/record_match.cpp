@@ -178,13 +178,13 @@ class RecordWalk {
 
 // MatchRecord, also telling a record that could not be read (which leaves the
 // position where it was) from one that does not match, and keeping the digest
-// of a match when digests are given.
+// of a match when digests are given. The record is read into record, whose
+// buffer a scan hands from one record to the next.
 bool MatchCurrentRecord(const RecordSearchContext& context, HANDLE database, WideStringView searchText,
-                        RecordHit& hit, bool& unreadable, RecordDigests* digests = nullptr) {
+                        RecordHit& hit, bool& unreadable, CurrentRecord& record, RecordDigests* digests = nullptr) {
   unreadable = false;
   const SearchSwitches switches = CurrentSearchSwitches();
-  const CurrentRecord record = ReadCurrentRecord(database);  // the walk's blobs point into it
-  if (!record) {
+  if (!ReadCurrentRecordInto(database, record)) {  // the walk's blobs point into it
     unreadable = true;
     return false;
   }
@@ -204,7 +204,8 @@ bool MatchCurrentRecord(const RecordSearchContext& context, HANDLE database, Wid
 
 bool MatchRecord(const RecordSearchContext& context, HANDLE database, WideStringView searchText, RecordHit& hit) {
   bool unreadable = false;
-  return MatchCurrentRecord(context, database, searchText, hit, unreadable);
+  CurrentRecord record;
+  return MatchCurrentRecord(context, database, searchText, hit, unreadable, record);
 }
 
 bool ScanDatabase(const RecordSearchContext& context, HANDLE database, CEOID databaseId, WideStringView searchText,
@@ -216,11 +217,12 @@ bool ScanDatabase(const RecordSearchContext& context, HANDLE database, CEOID dat
   CeSeekDatabase(database, CEDB_SEEK_BEGINNING, 0, &index);
   // The database is open with auto-advance: each match reads the next record.
   bool keep = true;  // while the store has room for the hits' records
-  for (WORD record = 0; record < records; ++record) {
+  CurrentRecord record;  // one buffer for the records in turn
+  for (WORD read = 0; read < records; ++read) {
     if (context.Cancelled()) return false;
     RecordHit hit;
     bool unreadable = false;
-    if (MatchCurrentRecord(context, database, searchText, hit, unreadable, digests)) {
+    if (MatchCurrentRecord(context, database, searchText, hit, unreadable, record, digests)) {
       hits.push_back(hit);
       // The find that posts these hits builds its rows from the kept records.
       if (keep) keep = quorix::KeepReadRecordForSeeks(database, hit.recordId);

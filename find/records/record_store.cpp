@@ -64,15 +64,23 @@ bool SeekRecord(HANDLE database, CEOID recordId) {
 
 CurrentRecord ReadCurrentRecord(HANDLE database) {
   CurrentRecord record;
-  if (IsMissingDatabase(database)) return record;
+  ReadCurrentRecordInto(database, record);
+  return record;
+}
+
+bool ReadCurrentRecordInto(HANDLE database, CurrentRecord& record) {
+  record.id = 0;
+  record.count = 0;
+  if (IsMissingDatabase(database)) return false;
   WORD count = 0;
-  BYTE* buffer = nullptr;
-  DWORD size = 0;
-  CEOID id = CeReadRecordProps(database, CEDB_ALLOWREALLOC, &count, nullptr, &buffer, &size);
-  LocalPtr<BYTE> owned(buffer);
-  if (id == 0 || !owned) return record;
+  // The store grows the block in place of the one handed in, or leaves it as it was.
+  BYTE* buffer = record.buffer.release();
+  DWORD size = buffer ? record.size : 0;
+  const CEOID id = CeReadRecordProps(database, CEDB_ALLOWREALLOC, &count, nullptr, &buffer, &size);
+  record.buffer.reset(buffer);
+  record.size = buffer ? size : 0;
+  if (id == 0 || !buffer) return false;
   record.id = id;
   record.count = count;
-  record.buffer = std::move(owned);
-  return record;
+  return true;
 }

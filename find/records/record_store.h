@@ -89,21 +89,27 @@ bool ReadDatabaseStamp(CEOID databaseId, DatabaseStamp& stamp);
 bool SeekRecord(HANDLE database, CEOID recordId);
 
 // One record read whole. Strings and blobs the values point at live in the
-// buffer and go with it.
+// buffer and go with it. A record read into again keeps its buffer when the
+// next record fits, so a scan allocates only for the largest record it meets.
 struct CurrentRecord {
   CEOID id = 0;
   WORD count = 0;
   LocalPtr<BYTE> buffer;
+  DWORD size = 0;  // the bytes the store knows the buffer to hold
 
-  explicit operator bool() const { return buffer != nullptr; }
+  explicit operator bool() const { return id != 0 && buffer != nullptr; }
   std::span<const CEPROPVAL> Values() const {
-    return {reinterpret_cast<const CEPROPVAL*>(buffer.get()), buffer ? count : std::size_t{0}};
+    return {reinterpret_cast<const CEPROPVAL*>(buffer.get()), *this ? count : std::size_t{0}};
   }
 };
 
 // Reads every property of the current record (the store sizes the buffer). A
 // failed read, or one without a buffer, yields an empty CurrentRecord.
 CurrentRecord ReadCurrentRecord(HANDLE database);
+// The same into a record read before, whose buffer the store reuses, or grows
+// when the record does not fit. False, and record empty (its buffer kept for
+// the next read), when the read fails.
+bool ReadCurrentRecordInto(HANDLE database, CurrentRecord& record);
 
 // True when a value carries the store's not-found flag: its value is meaningless.
 inline bool IsPropertyNotFound(const CEPROPVAL& value) { return (value.wFlags & CEDB_PROPNOTFOUND) != 0; }

@@ -102,22 +102,30 @@ std::vector<Changer> HandleAndProcessChangers() {
 }
 
 // Creates the database with kRecords records and returns their ids.
-std::vector<CEOID> MakeRecords() {
+using SubjectOf = std::function<std::u16string(int)>;
+
+std::u16string NumberedSubject(int i) { return u"Record " + Utf8ToWide(std::to_string(i)); }
+
+std::vector<CEOID> MakeRecords(int count, const SubjectOf& subject) {
   std::vector<CEOID> ids;
   EXPECT_NE(CeCreateDatabase(kDatabase, 0, 0, nullptr), 0u);
   CEOID oid = 0;
   HANDLE writer = CeOpenDatabase(&oid, kDatabase, 0, 0, nullptr);
   EXPECT_NE(writer, INVALID_HANDLE_VALUE);
-  for (int i = 0; i < kRecords; ++i) ids.push_back(WriteSubject(writer, 0, u"Record " + Utf8ToWide(std::to_string(i))));
+  for (int i = 0; i < count; ++i) ids.push_back(WriteSubject(writer, 0, subject(i)));
   CloseHandle(writer);
   return ids;
 }
 
-// A new device with the database of kRecords records, and a reader on it with
-// auto-increment, closed on every path out of a test.
+// A new device with the database of count records (kRecords numbered ones
+// unless told), and a reader on it with auto-increment, closed on every path
+// out of a test.
 struct ReaderOnNewDevice {
+  explicit ReaderOnNewDevice(int count = kRecords, const SubjectOf& subject = NumberedSubject)
+      : ids(MakeRecords(count, subject)) {}
+
   quorix::testing::TempDevice device;
-  const std::vector<CEOID> ids = MakeRecords();
+  const std::vector<CEOID> ids;
   CEOID databaseId = 0;
   HANDLE reader = CeOpenDatabase(&databaseId, kDatabase, 0, CEDB_AUTOINCREMENT, nullptr);
 
@@ -281,7 +289,7 @@ TEST(ObjectStoreSeeks, RecordsKeptByAScanAreReadAsTheyAreNow) {
       for (int step : {3, 1}) {
         for (int i = 0; i < kRecords; i += step) {
           EXPECT_EQ(seekAndRead(ids[static_cast<std::size_t>(i)]),
-                    std::make_pair(ids[static_cast<std::size_t>(i)], u"Record " + Utf8ToWide(std::to_string(i))));
+                    std::make_pair(ids[static_cast<std::size_t>(i)], NumberedSubject(i)));
         }
       }
     }
@@ -293,7 +301,7 @@ TEST(ObjectStoreSeeks, RecordsKeptByAScanAreReadAsTheyAreNow) {
         EXPECT_EQ(seekAndRead(id).first, 0u) << "a deleted record was found";
       } else {
         EXPECT_EQ(seekAndRead(id), std::make_pair(id, i == 6 ? std::u16string(u"changed")
-                                                             : u"Record " + Utf8ToWide(std::to_string(i))));
+                                                             : NumberedSubject(i)));
       }
     }
   }
@@ -303,18 +311,12 @@ TEST(ObjectStoreSeeks, RecordsKeptByAScanAreReadAsTheyAreNow) {
 // the scan is told so; every record, kept or not, still reads as stored. A
 // handle that is not an open database keeps nothing.
 TEST(ObjectStoreSeeks, AScanIsToldWhenNoMoreRecordsCanBeKept) {
-  quorix::testing::TempDevice device;
-  ASSERT_NE(CeCreateDatabase(kDatabase, 0, 0, nullptr), 0u);
-  CEOID oid = 0;
-  HANDLE writer = CeOpenDatabase(&oid, kDatabase, 0, 0, nullptr);
-  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   // 32 records of 256 KiB each: more than a pass keeps.
   constexpr int kLarge = 32;
   const auto subject = [](int i) { return std::u16string(128 * 1024, static_cast<char16_t>(u'a' + i)); };
-  std::vector<CEOID> ids;
-  for (int i = 0; i < kLarge; ++i) ids.push_back(WriteSubject(writer, 0, subject(i)));
-  CloseHandle(writer);
-  HANDLE reader = CeOpenDatabase(&oid, kDatabase, 0, CEDB_AUTOINCREMENT, nullptr);
+  ReaderOnNewDevice on(kLarge, subject);
+  const std::vector<CEOID>& ids = on.ids;
+  const HANDLE reader = on.reader;
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
 
   quorix::ObjectStoreSnapshot request;
@@ -337,8 +339,46 @@ TEST(ObjectStoreSeeks, AScanIsToldWhenNoMoreRecordsCanBeKept) {
     EXPECT_EQ(ReadSubject(reader), std::make_pair(ids[static_cast<std::size_t>(i)], subject(i)));
   }
   CloseHandle(reader);
+  on.reader = INVALID_HANDLE_VALUE;
   EXPECT_FALSE(quorix::KeepReadRecordForSeeks(reader, ids[0]));
   EXPECT_FALSE(quorix::KeepReadRecordForSeeks(INVALID_HANDLE_VALUE, ids[0]));
+}
+
+// The kept records of a pass lie one after another in one block: records of
+// many sizes, kept by a scan and carried from pass to pass as the seeks of
+// narrowing keystrokes carry them (each pass a part of the one before, some
+// going back, which starts a pass of its own), each read back whole and as
+// its own, never a neighbour's bytes.
+TEST(ObjectStoreSeeks, KeptRecordsOfEverySizeReadBackWholeFromPassToPass) {
+  constexpr int kMany = 300;
+  // Sizes from one unit to a few thousand, none a multiple of the one before.
+  const auto subject = [](int i) {
+    return std::u16string(static_cast<std::size_t>(1 + (i * 37) % 2900), static_cast<char16_t>(u'A' + i % 26));
+  };
+  ReaderOnNewDevice on(kMany, subject);
+  const std::vector<CEOID>& ids = on.ids;
+  const HANDLE reader = on.reader;
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+
+  quorix::ObjectStoreSnapshot request;
+  ASSERT_EQ(CeSeekDatabase(reader, CEDB_SEEK_BEGINNING, 0, nullptr), ids[0]);
+  for (int i = 0; i < kMany; ++i) {
+    ASSERT_EQ(ReadSubject(reader).first, ids[static_cast<std::size_t>(i)]);
+    ASSERT_TRUE(quorix::KeepReadRecordForSeeks(reader, ids[static_cast<std::size_t>(i)]));
+  }
+  const auto seekAndRead = [&](int i) {
+    const CEOID id = ids[static_cast<std::size_t>(i)];
+    return CeSeekDatabase(reader, CEDB_SEEK_CEOID, id, nullptr) == id ? ReadSubject(reader)
+                                                                     : std::make_pair(CEOID{0}, std::u16string());
+  };
+  struct Pass {
+    int first, step;
+  };
+  for (const Pass& pass : {Pass{0, 1}, Pass{0, 3}, Pass{3, 6}, Pass{kMany - 1, -7}, Pass{9, 12}, Pass{0, 1}}) {
+    SCOPED_TRACE("pass from " + std::to_string(pass.first) + " by " + std::to_string(pass.step));
+    for (int i = pass.first; i >= 0 && i < kMany; i += pass.step)
+      ASSERT_EQ(seekAndRead(i), std::make_pair(ids[static_cast<std::size_t>(i)], subject(i))) << "record " << i;
+  }
 }
 
 }  // namespace

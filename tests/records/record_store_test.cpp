@@ -146,6 +146,74 @@ TEST(RecordStore, SeeksByIdInTurnReadEachSoughtRecordAtEveryDistance) {
   EXPECT_TRUE(readsItsOwn(ids.size() - 1, u"added"));
 }
 
+// A scan reads every record into one CurrentRecord: its buffer is grown for a
+// larger record and kept for smaller ones, and each read shows that record's
+// values alone, never what a larger one left in the buffer.
+TEST(RecordStore, ReadsIntoOneRecordReuseItsBufferAcrossRecordsOfEverySize) {
+  quorix::testing::TempDevice device;
+  TestDatabase contacts(u"Contacts Database");
+  const WideString longName(3000, u'x');
+  const std::vector<BYTE> notes(5000, 0x5A);
+  struct Case {
+    CEOID id;
+    WideString fileAs;
+    std::size_t values;
+  };
+  std::vector<Case> cases;
+  const auto add = [&](Values values, const WideString& fileAs, std::size_t count) {
+    cases.push_back({contacts.Add(values.Text(PropertyId::FileAs, fileAs)), fileAs, count});
+  };
+  add(Values(), u"small", 1);
+  add(Values().Blob(PropertyId::Notes, notes).Text(PropertyId::Company, longName), u"large", 3);
+  add(Values(), u"after the large", 1);
+  add(Values().Text(PropertyId::Company, u"co"), u"", 2);
+  add(Values().Text(PropertyId::Company, longName + longName), u"larger still", 2);
+
+  CEOID id = 0;
+  DatabaseHandle database = OpenDatabase(DatabaseKind::Contacts, 0, true, &id);
+  ASSERT_TRUE(database.IsOpen());
+  CurrentRecord record;
+  const BYTE* afterLarge = nullptr;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE("record " + std::to_string(i));
+    ASSERT_TRUE(ReadCurrentRecordInto(database.get(), record));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record.id, cases[i].id);
+    ASSERT_EQ(record.Values().size(), cases[i].values);
+    const CEPROPVAL& fileAs = record.Values().back();
+    EXPECT_EQ(fileAs.propid, PropertyId::FileAs);
+    EXPECT_EQ(WideView(fileAs.val.lpwstr), cases[i].fileAs);
+    EXPECT_GE(LocalSize(record.buffer.get()), record.size);
+    if (i == 1) {
+      EXPECT_EQ(record.Values()[0].val.blob.dwCount, notes.size());
+      EXPECT_EQ(std::vector<BYTE>(record.Values()[0].val.blob.lpb, record.Values()[0].val.blob.lpb + notes.size()), notes);
+      EXPECT_EQ(WideView(record.Values()[1].val.lpwstr), longName);
+      afterLarge = record.buffer.get();
+    }
+    // The records after the large one up to a larger one fit the buffer it was read into.
+    if (i == 2 || i == 3) {
+      EXPECT_EQ(record.buffer.get(), afterLarge);
+    }
+    if (i == 4) {
+      EXPECT_EQ(WideView(record.Values()[0].val.lpwstr), longName + longName);
+    }
+  }
+
+  // Past the last record the read fails: nothing to walk, the buffer kept for a next read.
+  EXPECT_FALSE(ReadCurrentRecordInto(database.get(), record));
+  EXPECT_FALSE(record);
+  EXPECT_TRUE(record.Values().empty());
+  EXPECT_NE(record.buffer, nullptr);
+  // After a failed read the same record reads on as before.
+  ASSERT_TRUE(SeekRecord(database.get(), cases[0].id));
+  ASSERT_TRUE(ReadCurrentRecordInto(database.get(), record));
+  EXPECT_EQ(WideView(record.Values().back().val.lpwstr), u"small");
+  for (HANDLE missing : {HANDLE(nullptr), INVALID_HANDLE_VALUE}) {
+    EXPECT_FALSE(ReadCurrentRecordInto(missing, record));
+    EXPECT_FALSE(record);
+  }
+}
+
 TEST(RecordStore, ReadCurrentRecordKeepsTheStoredOrder) {
   quorix::testing::TempDevice device;
   TestDatabase contacts(u"Contacts Database");

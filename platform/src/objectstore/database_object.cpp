@@ -100,28 +100,44 @@ Connection::KeptPasses& Connection::KeptFor(CEOID database, Stamp now) {
   return passes;
 }
 
-const std::vector<BYTE>* Connection::Kept(CEOID database, CEOID record, std::int64_t dataVersion,
-                                          std::uint64_t writes) {
+std::span<const BYTE> Connection::KeptPass::Add(RecordView record) {
+  // The first record of a pass reserves the pass's room at once, so that the
+  // block never moves and copies what it holds while the pass fills it.
+  if (records.empty()) records.reserve(kKeptPassBytes / 128, kKeptPassBytes);
+  index.emplace(record.oid, records.size());
+  records.Add(record.oid, record.encoded);
+  bytes += record.encoded.size();
+  return records[records.size() - 1].encoded;
+}
+
+void Connection::KeptPass::clear() {
+  records.clear();
+  index.clear();
+  bytes = 0;
+}
+
+std::optional<std::span<const BYTE>> Connection::Kept(CEOID database, CEOID record, std::int64_t dataVersion,
+                                                      std::uint64_t writes) {
   KeptPasses& passes = KeptFor(database, Stamp{writes, dataVersion});
   if (record < passes.lastSought) {
-    passes.previous = std::move(passes.current);
+    std::swap(passes.previous, passes.current);
     passes.current.clear();
-    passes.currentBytes = 0;
   }
   passes.lastSought = record;
-  if (auto found = passes.current.find(record); found != passes.current.end()) return &found->second;
-  auto node = passes.previous.extract(record);
-  if (node.empty()) return nullptr;
-  passes.currentBytes += node.mapped().size();
-  return &passes.current.insert(std::move(node)).position->second;
+  if (auto found = passes.current.index.find(record); found != passes.current.index.end())
+    return passes.current.records[found->second].encoded;
+  auto found = passes.previous.index.find(record);
+  if (found == passes.previous.index.end()) return std::nullopt;
+  // Moved on into the current pass; its bytes in the previous one go when that pass does.
+  const RecordView kept = passes.previous.records[found->second];
+  passes.previous.index.erase(found);
+  return passes.current.Add(kept);
 }
 
 bool Connection::Keep(CEOID database, RecordView record, std::int64_t dataVersion, std::uint64_t writes) {
   KeptPasses& passes = KeptFor(database, Stamp{writes, dataVersion});
-  if (passes.currentBytes + record.encoded.size() > kKeptPassBytes) return false;
-  if (passes.current.try_emplace(record.oid, record.encoded.begin(), record.encoded.end()).second) {
-    passes.currentBytes += record.encoded.size();
-  }
+  if (passes.current.bytes + record.encoded.size() > kKeptPassBytes) return false;
+  if (!passes.current.index.contains(record.oid)) passes.current.Add(record);
   return true;
 }
 
@@ -228,7 +244,7 @@ void DatabaseObject::SeekTo(Connection& connection, CEOID record, CEOID previous
   // is a hit) take the kept records as jumps do, and read on from the store
   // only past them.
   const std::uint64_t writes = store_->writes.load(std::memory_order_acquire);
-  if (const std::vector<BYTE>* kept = connection.Kept(database_, record, dataVersion, writes)) {
+  if (const auto kept = connection.Kept(database_, record, dataVersion, writes)) {
     window_.clear();
     window_.Add(record, *kept);
     TakeWindow(connection, dataVersion, writes, false);

@@ -33,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -84,10 +85,12 @@ class Connection {
   // the one before are kept (a seek to a lower id than the last begins a new
   // pass), each pass up to kKeptPassBytes, for the database sought last; a
   // kept record costs no statement and no page read.
-  //   Kept: the record's stored bytes, or null.
+  //   Kept: the record's stored bytes, valid until the next Kept or Keep, or
+  //   nothing.
   //   Keep: records a record just read by such a seek; false when the pass
   //   has no room left for it.
-  const std::vector<BYTE>* Kept(CEOID database, CEOID record, std::int64_t dataVersion, std::uint64_t writes);
+  std::optional<std::span<const BYTE>> Kept(CEOID database, CEOID record, std::int64_t dataVersion,
+                                            std::uint64_t writes);
   bool Keep(CEOID database, RecordView record, std::int64_t dataVersion, std::uint64_t writes);
 
  private:
@@ -97,11 +100,23 @@ class Connection {
     bool operator==(const Stamp&) const = default;
   };
   static constexpr std::size_t kKeptPassBytes = 3u << 20;
+  // The records of one pass, their bytes one after another in one block found
+  // through the index by id: a scan whose every record is a hit keeps
+  // thousands of records, and a block of their own each would cost an
+  // allocation per record. The batch is in the order the records were kept,
+  // which need not be id order, so it is only ever read through the index.
+  struct KeptPass {
+    RecordBatch records;
+    std::unordered_map<CEOID, std::size_t> index;
+    std::size_t bytes = 0;
+
+    std::span<const BYTE> Add(RecordView record);
+    void clear();
+  };
   struct KeptPasses {
     Stamp stamp;
     CEOID lastSought = 0;
-    std::unordered_map<CEOID, std::vector<BYTE>> current, previous;
-    std::size_t currentBytes = 0;
+    KeptPass current, previous;
   };
   KeptPasses& KeptFor(CEOID database, Stamp now);
   std::unordered_map<CEOID, KeptPasses> kept_;

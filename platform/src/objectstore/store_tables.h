@@ -59,6 +59,12 @@ class RecordBatch {
     oids_.push_back(oid);
     ends_.push_back(bytes_.size());
   }
+  // Room for records of bytes in all, so that adding them up to it moves nothing.
+  void reserve(std::size_t records, std::size_t bytes) {
+    oids_.reserve(records);
+    ends_.reserve(records);
+    bytes_.reserve(bytes);
+  }
   bool empty() const { return oids_.empty(); }
   std::size_t size() const { return oids_.size(); }
   CEOID front() const { return oids_.front(); }
