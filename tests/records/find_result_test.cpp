@@ -1,10 +1,12 @@
-// FindResult and the note information it can own: starting values, ownership, and
-// the three-pointer texts inside a NoteFileInfo.
+// FindResult and the note information it can own: starting values, ownership,
+// the compact texts of a result, and the three-pointer texts inside a
+// NoteFileInfo.
 #include "find/records/find_result.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 
 namespace {
 
@@ -59,6 +61,53 @@ TEST(FindResult, ANoteResultOwnsItsNoteAndARecordResultOnlyAnId) {
   record.kind = ItemKind::Contact;
   EXPECT_EQ(record.RecordId(), 0x1234u);
   EXPECT_EQ(record.Note(), nullptr);
+}
+
+TEST(CompactText, KeepsExactlyTheTextItWasGiven) {
+  const WideString withZero(u"a\0b", 3);
+  const WideString longText(5000, u'x');
+  struct Case {
+    const char* name;
+    WideString text;
+  } cases[] = {
+      {"empty", u""}, {"one unit", u"A"}, {"a label", u"Contact"}, {"a zero inside", withZero}, {"long", longText},
+      {"surrogates", u"\U0001F600 smile"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CompactText text = c.text;
+    EXPECT_EQ(text.View(), WideStringView(c.text));
+    EXPECT_EQ(text.size(), c.text.size());
+    EXPECT_EQ(text.empty(), c.text.empty());
+    ASSERT_NE(text.c_str(), nullptr);
+    EXPECT_EQ(text.c_str()[text.size()], u'\0');  // zero-terminated for drawing calls
+    EXPECT_TRUE(text == c.text);
+    const WideString back(text);
+    EXPECT_EQ(back, c.text);
+  }
+}
+
+TEST(CompactText, CopiesAreIndependentAndAssignmentReplaces) {
+  CompactText text = u"Lake, Ann";
+  CompactText copy = text;
+  EXPECT_NE(copy.c_str(), text.c_str());
+  text = u"Moor";
+  EXPECT_EQ(copy, u"Lake, Ann");
+  EXPECT_EQ(text, u"Moor");
+
+  text = text.View().substr(1);  // a view of its own units
+  EXPECT_EQ(text, u"oor");
+  text = text;
+  EXPECT_EQ(text, u"oor");
+  CompactText moved = std::move(copy);
+  EXPECT_EQ(moved, u"Lake, Ann");
+  text = WideString();
+  EXPECT_TRUE(text.empty());
+  EXPECT_EQ(text.c_str()[0], u'\0');
+
+  std::ostringstream out;
+  out << moved;
+  EXPECT_EQ(out.str(), "Lake, Ann");
 }
 
 TEST(NoteFileInfo, StartsEmptyWithTheNoDateAlarmTime) {
