@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -87,13 +89,18 @@ TEST(CompactText, KeepsExactlyTheTextItWasGiven) {
   }
 }
 
-TEST(CompactText, CopiesAreIndependentAndAssignmentReplaces) {
+TEST(CompactText, CopiesShareTheTextAndAssignmentReplacesOnlyItsOwn) {
   CompactText text = u"Lake, Ann";
   CompactText copy = text;
-  EXPECT_NE(copy.c_str(), text.c_str());
+  EXPECT_TRUE(copy.SharesWith(text));
+  EXPECT_EQ(copy.c_str(), text.c_str());
   text = u"Moor";
+  EXPECT_FALSE(copy.SharesWith(text));
   EXPECT_EQ(copy, u"Lake, Ann");
   EXPECT_EQ(text, u"Moor");
+  const CompactText sameWords = WideString(u"Lake, Ann");
+  EXPECT_EQ(sameWords, copy);  // equal texts, whether shared or not
+  EXPECT_FALSE(sameWords.SharesWith(copy));
 
   text = text.View().substr(1);  // a view of its own units
   EXPECT_EQ(text, u"oor");
@@ -108,6 +115,35 @@ TEST(CompactText, CopiesAreIndependentAndAssignmentReplaces) {
   std::ostringstream out;
   out << moved;
   EXPECT_EQ(out.str(), "Lake, Ann");
+}
+
+// Results made on the workers share their label and are freed on the window's
+// thread: the text lives until its last sharer, wherever that goes.
+TEST(CompactText, SharersOnSeveralThreadsKeepTheTextUntilTheLast) {
+  const CompactText label = u"Contact";
+  constexpr int kThreads = 4;
+  constexpr int kCopies = 20000;
+  std::vector<std::vector<CompactText>> made(kThreads);
+  {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kCopies; ++i) made[static_cast<std::size_t>(t)].push_back(label);
+      });
+    for (std::thread& thread : threads) thread.join();
+  }
+  {
+    std::vector<std::thread> threads;
+    for (auto& copies : made) threads.emplace_back([&copies] { copies.clear(); });
+    for (std::thread& thread : threads) thread.join();
+  }
+  EXPECT_EQ(label, u"Contact");
+
+  // Every sharer but one let go on other threads; the last one frees it.
+  auto last = std::make_unique<CompactText>(label);
+  std::thread([copy = CompactText(label)] { EXPECT_EQ(copy, u"Contact"); }).join();
+  EXPECT_TRUE(last->SharesWith(label));
+  EXPECT_EQ(*last, u"Contact");
 }
 
 TEST(NoteFileInfo, StartsEmptyWithTheNoDateAlarmTime) {
