@@ -156,17 +156,24 @@ WideString NoteDateText(NoteFileInfo& info) {
   return text;
 }
 
-bool MakeNoteResult(LPCWSTR path, FindResult* result) {
+NoteLabels NoteLabels::Load() {
+  return NoteLabels{SuiteResourceText(NoteLabelId), SuiteResourceText(AlarmNoteLabelId),
+                    SuiteResourceText(AlarmNoteNoIdLabelId)};
+}
+
+bool MakeNoteResult(LPCWSTR path, FindResult* result) { return MakeNoteResult(path, result, NoteLabels::Load()); }
+
+bool MakeNoteResult(LPCWSTR path, FindResult* result, const NoteLabels& labels) {
   if (!path || !*path || !result) return false;
   auto info = std::make_unique<NoteFileInfo>();
   ParseNoteFileName(*info, path);
-  result->description = WideString(info->title.View());
+  result->description = info->title.View();
   if (info->noteKind != NoteKindAlarm) {
-    result->label = WideString(SuiteResourceText(NoteLabelId));
+    result->label = labels.plain;
     result->kind = ItemKind::Note;
   } else {
     const bool hasId = info->alarmId != 0;
-    result->label = WideString(SuiteResourceText(hasId ? AlarmNoteLabelId : AlarmNoteNoIdLabelId));
+    result->label = hasId ? labels.alarm : labels.alarmNoId;
     result->kind = hasId ? ItemKind::AlarmNote : ItemKind::AlarmNoteNoId;
     result->detail = NoteDateText(*info);
   }

@@ -39,8 +39,19 @@ bool ParseNoteFileName(NoteFileInfo& info, LPCWSTR path);
 // against the device's present local time; stored in info's date text as well.
 WideString NoteDateText(NoteFileInfo& info);
 
+// The labels of the three kinds of note rows, loaded together from the
+// resource library (empty when it is not loaded); the rows made with them
+// share them.
+struct NoteLabels {
+  CompactText plain;        // text NoteLabelId
+  CompactText alarm;        // text AlarmNoteLabelId
+  CompactText alarmNoId;    // text AlarmNoteNoIdLabelId
+  static NoteLabels Load();
+};
+
 // The results-list row of a note hit: item = the parsed name (owned by the result),
 // kind, label, description = the title and, for an alarm note, detail = its date
-// text. Labels come from the loaded resource library (empty when it is not
-// loaded). False only for a missing or empty path or a missing result.
+// text. False only for a missing or empty path or a missing result. The first
+// form loads the labels for this one row; a poster loads them once for all.
 bool MakeNoteResult(LPCWSTR path, FindResult* result);
+bool MakeNoteResult(LPCWSTR path, FindResult* result, const NoteLabels& labels);
