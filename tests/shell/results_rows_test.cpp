@@ -76,27 +76,12 @@ class ResultsRows : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(RunningFindApp::Started());
-    dialog_ = MainFindDialog();
-    ASSERT_NE(dialog_, nullptr);
-    list_ = GetDlgItem(dialog_, IDC_FIND_RESULTS);
+    list_ = GetDlgItem(MainFindDialog(), IDC_FIND_RESULTS);
     ASSERT_NE(list_, nullptr);
   }
 
-  // Searches as a person would and runs the messages until the find has ended.
-  void Find(const char16_t* text) {
-    SetWindowTextW(GetDlgItem(dialog_, IDC_FIND_TEXT), text);
-    SendMessageW(dialog_, WM_COMMAND, MAKELONG(IDC_FIND_BUTTON, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(dialog_, IDC_FIND_BUTTON)));
-    quorix::PumpMessagesUntilIdle();
-    MSG message{};
-    while (!IsWindowEnabled(GetDlgItem(dialog_, IDC_FIND_TEXT)) && GetMessageW(&message, nullptr, 0, 0)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    quorix::PumpMessagesUntilIdle();
-  }
+  static void Find(const char16_t* text) { quorix::testing::FindInDialog(MainFindDialog(), text); }
 
-  HWND dialog_ = nullptr;
   HWND list_ = nullptr;
 };
 
