@@ -169,13 +169,13 @@ bool MakeNoteResult(LPCWSTR path, const NoteRowTexts& texts, FindResult* result)
   if (!path || !*path || !result) return false;
   auto info = std::make_unique<NoteFileInfo>();
   ParseNoteFileName(*info, path);
-  result->description = WideString(info->title.View());
+  result->description = info->title.View();
   if (info->noteKind != NoteKindAlarm) {
-    result->label = WideString(texts.noteLabel);
+    result->label = texts.noteLabel;
     result->kind = ItemKind::Note;
   } else {
     const bool hasId = info->alarmId != 0;
-    result->label = WideString(hasId ? texts.alarmNoteLabel : texts.alarmNoteNoIdLabel);
+    result->label = hasId ? texts.alarmNoteLabel : texts.alarmNoteNoIdLabel;
     result->kind = hasId ? ItemKind::AlarmNote : ItemKind::AlarmNoteNoId;
     result->detail = NoteDateText(*info, texts);
   }

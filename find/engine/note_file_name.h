@@ -36,12 +36,13 @@ DWORD ParseAlarmId(WideStringView hex);
 bool ParseNoteFileName(NoteFileInfo& info, LPCWSTR path);
 
 // The texts of note rows from the loaded resource library (each empty when it is
-// not loaded): the three labels and the alarm text's format. A poster of many
-// rows looks them up once; they stay valid while the library stays loaded.
+// not loaded): the three labels, which the rows made with them share, and the
+// alarm text's format, valid while the library stays loaded. A poster of many
+// rows looks them up once.
 struct NoteRowTexts {
-  WideStringView noteLabel;
-  WideStringView alarmNoteLabel;
-  WideStringView alarmNoteNoIdLabel;
+  CompactText noteLabel;           // text NoteLabelId
+  CompactText alarmNoteLabel;      // text AlarmNoteLabelId
+  CompactText alarmNoteNoIdLabel;  // text AlarmNoteNoIdLabelId
   WideStringView alarmDayTimeFormat;
 
   static NoteRowTexts Load();

@@ -89,13 +89,15 @@ bool TakeValues(const RecordSearchContext& context, const CurrentRecord& record,
 
 // The date of the appointment's own result, as a variant time.
 DATE AppointmentDate(const AppointmentValues& values, CEOID recordId) {
-  DeviceTimeZone zone;
-  zone.Load();
   if (values.recurring != 0) {
     const SYSTEMTIME first = FirstOccurrence(recordId);
     DATE date = NoDateVariantTime;
     return SystemTimeToVariantTime(&first, &date) ? date : NoDateVariantTime;
   }
+  // Only a single appointment's start is shifted by the zone here: loading it
+  // reads the registry, which a series' date does not need.
+  DeviceTimeZone zone;
+  zone.Load();
   return values.allDay ? AllDayDate(zone, values.start) : UtcToLocalDate(zone, values.start);
 }
 

@@ -23,10 +23,11 @@ class ExceptionScanner;
 inline constexpr UINT TimedAppointmentLabelId = 63656;
 inline constexpr UINT AllDayAppointmentLabelId = 63661;
 
-// The label texts, loaded once by the caller from the resource library.
+// The label texts, loaded once by the caller from the resource library; every
+// result made with them shares them.
 struct AppointmentLabels {
-  WideString timed;   // text 63656
-  WideString allDay;  // text 63661
+  CompactText timed;   // text 63656
+  CompactText allDay;  // text 63661
 };
 
 // The results of one hit, in the order they are to be shown.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <variant>
 
+#include "find/records/compact_text.h"
 #include "find/records/note_file_info.h"
 #include "platform/types.h"
 #include "platform/wide_string.h"
@@ -29,9 +30,10 @@ struct FindResult {
   FindItem item{CEOID{0}};
   ItemKind kind = ItemKind::MessageRow;
   DATE date = 0;  // variant time; 0 until a builder sets it
-  WideString label;
-  WideString description;
-  WideString detail;
+  // Compact: a find of a common word holds hundreds of thousands of results.
+  CompactText label;
+  CompactText description;
+  CompactText detail;
 
   // The record id of a record hit; 0 for a note or a message row.
   CEOID RecordId() const {

@@ -1,6 +1,9 @@
 // Results list rows (see results_list.h).
 #include "find/ui/results_list.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "find/shell/resource_strings.h"
 #include "platform/controls.h"
 
@@ -26,7 +29,13 @@ void ClearResults(HWND list) {
 }
 
 void ClearAndDeleteRows(HWND list) {
-  ClearResults(list);
+  // The rows go first and their results after: one pass over a list of a
+  // couple of hundred thousand rows instead of emptying each row before
+  // deleting them all, and no row holds a freed result meanwhile.
+  const int count = ListView_GetItemCount(list);
+  std::vector<std::unique_ptr<FindResult>> results;
+  results.reserve(static_cast<std::size_t>(std::max(0, count)));
+  for (int index = 0; index < count; ++index) results.emplace_back(RowResult(list, index));
   ListView_DeleteAllItems(list);
 }
 

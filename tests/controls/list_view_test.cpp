@@ -1,6 +1,8 @@
-// The list view in report view: rows with item data, custom draw, one-tap
-// activation, keys, the header's begin-track answer and the scroll bar.
+// The list view in report view: rows with item data, texts of their own or
+// from their owner, custom draw, one-tap activation, keys, the header's
+// begin-track answer and the scroll bar.
 #include <functional>
+#include <string>
 
 #include "dialog_fixture.h"
 
@@ -36,8 +38,142 @@ class ListViewTest : public DialogFixture {
     ClientToScreen(list_, &point);
     return point;
   }
+  // Inserts a row at `index` with the text given as pszText (a text, or
+  // LPSTR_TEXTCALLBACKW) and item data `data`.
+  void AddTextRow(int index, LPCWSTR text, LPARAM data) {
+    LVITEMW item{};
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = index;
+    item.pszText = const_cast<LPWSTR>(text);
+    item.lParam = data;
+    ASSERT_EQ(ListView_InsertItem(list_, &item), index);
+  }
+  // The row's text read back through LVM_GETITEMTEXTW with room for `room` units.
+  WideString TextOf(int index, int room = 64) {
+    std::vector<WCHAR> buffer(static_cast<std::size_t>(room), u'#');
+    LVITEMW item{};
+    item.pszText = buffer.data();
+    item.cchTextMax = room;
+    const auto length = SendMessageW(list_, LVM_GETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    WideString text(buffer.data());
+    EXPECT_EQ(static_cast<std::size_t>(length), text.size());
+    return text;
+  }
+  // The pixels of row `index` on the screen, row by row.
+  std::vector<COLORREF> RowPixels(int index) {
+    RECT rect{};
+    ListView_GetItemRect(list_, index, &rect, LVIR_BOUNDS);
+    MapWindowPoints(list_, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+    std::vector<COLORREF> pixels;
+    for (LONG y = rect.top; y < rect.bottom; ++y)
+      for (LONG x = rect.left; x < rect.right; ++x) pixels.push_back(ScreenPixel(x, y));
+    return pixels;
+  }
   HWND list_ = nullptr;
 };
+
+// The owner's answers to LVN_GETDISPINFOW: what it was asked, and the text it
+// gives (written into the list's buffer, or its own text pointed at).
+struct TextOwner {
+  WideString text = u"From the owner";
+  bool pointAtOwnText = false;
+  int asked = 0;
+  std::vector<LPARAM> askedData;
+
+  LRESULT Answer(NMHDR& header) {
+    if (header.code != LVN_GETDISPINFOW) return 0;
+    auto& info = reinterpret_cast<NMLVDISPINFOW&>(header);
+    ++asked;
+    askedData.push_back(info.item.lParam);
+    EXPECT_TRUE(info.item.mask & LVIF_TEXT);
+    if (pointAtOwnText) {
+      info.item.pszText = text.data();
+      return 0;
+    }
+    const std::size_t room = static_cast<std::size_t>(info.item.cchTextMax);
+    const std::size_t copied = std::min(text.size(), room - 1);
+    std::copy_n(text.data(), copied, info.item.pszText);
+    info.item.pszText[copied] = 0;
+    return 0;
+  }
+};
+
+TEST_F(ListViewTest, ARowKeepsItsOwnTextOrNone) {
+  AddTextRow(0, u"Lake, Ann", 1);
+  AddTextRow(1, u"", 2);
+  AddTextRow(2, nullptr, 3);
+  EXPECT_EQ(TextOf(0), u"Lake, Ann");
+  EXPECT_EQ(TextOf(0, 5), u"Lake");  // cut to the room, with its zero
+  EXPECT_EQ(TextOf(1), u"");
+  EXPECT_EQ(TextOf(2), u"");
+
+  // A new text replaces the old one; the caller's buffer may change after.
+  WideString changed = u"Moor, Bea";
+  LVITEMW item{};
+  item.mask = LVIF_TEXT;
+  item.iItem = 0;
+  item.pszText = changed.data();
+  ASSERT_TRUE(SendMessageW(list_, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+  changed[0] = u'X';
+  EXPECT_EQ(TextOf(0), u"Moor, Bea");
+}
+
+TEST_F(ListViewTest, ACallbackRowAsksItsOwnerForTheTextEachTime) {
+  TextOwner owner;
+  answerNotify_ = [&](NMHDR& header) { return owner.Answer(header); };
+  AddTextRow(0, u"Own", 10);
+  AddTextRow(1, LPSTR_TEXTCALLBACKW, 11);
+  PumpMessagesUntilIdle();
+  owner.asked = 0;
+  owner.askedData.clear();
+
+  EXPECT_EQ(TextOf(1), u"From the owner");
+  EXPECT_EQ(owner.askedData, std::vector<LPARAM>{11});
+  owner.text = u"Changed by the owner";  // no copy is kept
+  EXPECT_EQ(TextOf(1), u"Changed by the owner");
+  EXPECT_EQ(TextOf(1, 8), u"Changed");
+  owner.pointAtOwnText = true;
+  EXPECT_EQ(TextOf(1), u"Changed by the owner");
+  EXPECT_EQ(TextOf(1, 8), u"Changed");
+  EXPECT_EQ(owner.asked, 5);
+
+  // The row with its own text never asks.
+  owner.asked = 0;
+  EXPECT_EQ(TextOf(0), u"Own");
+  EXPECT_EQ(owner.asked, 0);
+
+  // A row given its own text again stops asking.
+  LVITEMW item{};
+  item.mask = LVIF_TEXT;
+  item.iItem = 1;
+  item.pszText = const_cast<LPWSTR>(u"Now its own");
+  ASSERT_TRUE(SendMessageW(list_, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+  PumpMessagesUntilIdle();
+  owner.asked = 0;
+  EXPECT_EQ(TextOf(1), u"Now its own");
+  EXPECT_EQ(owner.asked, 0);
+}
+
+TEST_F(ListViewTest, ACallbackRowDrawsWhatARowWithTheSameTextDraws) {
+  TextOwner owner;
+  owner.text = u"Lake, Ann";
+  answerNotify_ = [&](NMHDR& header) { return owner.Answer(header); };
+  AddTextRow(0, u"Lake, Ann", 1);
+  AddTextRow(1, LPSTR_TEXTCALLBACKW, 2);
+  AddTextRow(2, u"Moor, Bea", 3);
+  InvalidateRect(list_, nullptr, TRUE);
+  PumpMessagesUntilIdle();
+  EXPECT_GT(owner.asked, 0);
+  const std::vector<COLORREF> own = RowPixels(0);
+  ASSERT_FALSE(own.empty());
+  EXPECT_EQ(RowPixels(1), own);
+  EXPECT_NE(RowPixels(2), own);  // a different text draws differently
+
+  owner.text = u"Moor, Bea";
+  InvalidateRect(list_, nullptr, TRUE);
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(RowPixels(1), RowPixels(2));
+}
 
 TEST_F(ListViewTest, RowsKeepTheirDataAndStates) {
   AddRows(3);
@@ -275,6 +411,51 @@ TEST_F(ListViewTest, RowsAddedBelowThePageRedrawOnlyTheScrollBar) {
   ASSERT_EQ(ListView_InsertItem(list_, &first), 0);
   PumpMessagesUntilIdle();
   EXPECT_GE(rowsDrawn, perPage);
+}
+
+// Rows streaming in while the page fills, and rows inserted among them once
+// the scroll bar shows: each row that shows, even in part at the page's foot,
+// is drawn once it is added; a row below the client area is not.
+TEST_F(ListViewTest, EachRowAddedWithinThePageIsDrawn) {
+  // A list whose foot shows half a row.
+  RECT first{};
+  AddRows(1);
+  ListView_GetItemRect(list_, 0, &first, LVIR_BOUNDS);
+  ListView_DeleteAllItems(list_);
+  const int rowHeight = first.bottom - first.top;
+  ASSERT_GT(rowHeight, 1);
+  RECT window{};
+  GetWindowRect(list_, &window);
+  MapWindowPoints(nullptr, GetParent(list_), reinterpret_cast<POINT*>(&window), 2);
+  MoveWindow(list_, window.left, window.top, window.right - window.left, first.top + 4 * rowHeight + rowHeight / 2, TRUE);
+  PumpMessagesUntilIdle();
+  const int perPage = ListView_GetCountPerPage(list_);
+  ASSERT_EQ(perPage, 4);
+
+  std::vector<int> drawn;
+  answerNotify_ = [&](NMHDR& header) -> LRESULT {
+    if (header.code != NM_CUSTOMDRAW) return 0;
+    const auto& draw = reinterpret_cast<NMLVCUSTOMDRAW&>(header);
+    if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT) drawn.push_back(static_cast<int>(draw.nmcd.dwItemSpec));
+    return draw.nmcd.dwDrawStage == CDDS_PREPAINT ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
+  };
+  RECT client{};
+  GetClientRect(list_, &client);
+  const auto insertAndCheck = [&](int index) {
+    SCOPED_TRACE("row " + std::to_string(index) + " of " + std::to_string(ListView_GetItemCount(list_) + 1));
+    drawn.clear();
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = index;
+    ASSERT_EQ(ListView_InsertItem(list_, &item), index);
+    PumpMessagesUntilIdle();
+    RECT row{};
+    ListView_GetItemRect(list_, index, &row, LVIR_BOUNDS);
+    const bool shows = row.top < client.bottom;
+    EXPECT_EQ(std::find(drawn.begin(), drawn.end(), index) != drawn.end(), shows);
+  };
+  for (int index = 0; index < perPage + 3; ++index) insertAndCheck(index);
+  for (int index : {perPage - 1, perPage, perPage + 1, perPage + 2}) insertAndCheck(index);
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "find/engine/engine_messages.h"
+#include "find/engine/note_file_name.h"
 #include "find/engine/notes_poster.h"
 #include "find/engine/search_cancelled.h"
 #include "find/engine/search_coordinator.h"
@@ -210,6 +212,47 @@ TEST_F(NotesWorker, ThePosterStopsBeforeTheNextHitOnceStopped) {
         stopAfterFirstRow ? std::vector<std::string>{"First"} : std::vector<std::string>{"First", "Second"};
     EXPECT_EQ(titles, expected);
   }
+}
+
+// The poster loads the three labels once: every row of a kind shares its
+// label, and each reads as the one-row form gives it.
+TEST_F(NotesWorker, ThePostersRowsOfAKindShareTheirLabel) {
+  const std::vector<WideString> paths = {
+      u"\\My Documents\\Shopping.pwi",
+      u"\\My Documents\\202401151830]0000001A]Shop run.pwi",
+      u"\\My Documents\\Recipes\\Soup.pwi",
+      u"\\My Documents\\202401181200]Shop opening.pwi",
+      u"\\My Documents\\202402011000]0000002B]Call.pwi",
+      u"\\My Documents\\202403011200]Dated.pwi",
+  };
+  SearchLevel level{u"s", true, {}, {}};
+  for (const WideString& path : paths) {
+    RecordHit hit;
+    hit.notePath = &path;
+    level.hits.push_back(hit);
+  }
+  ReceivedRows rows;
+  RowsDialog dialog(rows);
+  WorkerContext context;
+  context.dialog = &dialog;
+  PostNoteHits(level, context, nullptr, 0);
+
+  const auto results = rows.TakeResults();
+  ASSERT_EQ(results.size(), paths.size());
+  std::map<ItemKind, const FindResult*> firstOfKind;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    SCOPED_TRACE(WideToUtf8(paths[i]));
+    const FindResult& result = *results[i];
+    FindResult alone;
+    ASSERT_TRUE(MakeNoteResult(paths[i].c_str(), &alone));
+    EXPECT_EQ(result.kind, alone.kind);
+    EXPECT_EQ(result.label, alone.label);
+    EXPECT_FALSE(result.label.empty());
+    const FindResult*& first = firstOfKind[result.kind];
+    if (!first) first = &result;
+    EXPECT_TRUE(result.label.SharesWith(first->label));
+  }
+  EXPECT_EQ(firstOfKind.size(), 3u);  // plain, alarm, and alarm without an id
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
-// FindResult and the note information it can own: starting values, ownership, and
-// the three-pointer texts inside a NoteFileInfo.
+// FindResult and the note information it can own: starting values, ownership,
+// the compact texts of a result, and the three-pointer texts inside a
+// NoteFileInfo.
 #include "find/records/find_result.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -59,6 +63,87 @@ TEST(FindResult, ANoteResultOwnsItsNoteAndARecordResultOnlyAnId) {
   record.kind = ItemKind::Contact;
   EXPECT_EQ(record.RecordId(), 0x1234u);
   EXPECT_EQ(record.Note(), nullptr);
+}
+
+TEST(CompactText, KeepsExactlyTheTextItWasGiven) {
+  const WideString withZero(u"a\0b", 3);
+  const WideString longText(5000, u'x');
+  struct Case {
+    const char* name;
+    WideString text;
+  } cases[] = {
+      {"empty", u""}, {"one unit", u"A"}, {"a label", u"Contact"}, {"a zero inside", withZero}, {"long", longText},
+      {"surrogates", u"\U0001F600 smile"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CompactText text = c.text;
+    EXPECT_EQ(text.View(), WideStringView(c.text));
+    EXPECT_EQ(text.size(), c.text.size());
+    EXPECT_EQ(text.empty(), c.text.empty());
+    ASSERT_NE(text.c_str(), nullptr);
+    EXPECT_EQ(text.c_str()[text.size()], u'\0');  // zero-terminated for drawing calls
+    EXPECT_TRUE(text == c.text);
+    const WideString back(text);
+    EXPECT_EQ(back, c.text);
+  }
+}
+
+TEST(CompactText, CopiesShareTheTextAndAssignmentReplacesOnlyItsOwn) {
+  CompactText text = u"Lake, Ann";
+  CompactText copy = text;
+  EXPECT_TRUE(copy.SharesWith(text));
+  EXPECT_EQ(copy.c_str(), text.c_str());
+  text = u"Moor";
+  EXPECT_FALSE(copy.SharesWith(text));
+  EXPECT_EQ(copy, u"Lake, Ann");
+  EXPECT_EQ(text, u"Moor");
+  const CompactText sameWords = WideString(u"Lake, Ann");
+  EXPECT_EQ(sameWords, copy);  // equal texts, whether shared or not
+  EXPECT_FALSE(sameWords.SharesWith(copy));
+
+  text = text.View().substr(1);  // a view of its own units
+  EXPECT_EQ(text, u"oor");
+  text = text;
+  EXPECT_EQ(text, u"oor");
+  CompactText moved = std::move(copy);
+  EXPECT_EQ(moved, u"Lake, Ann");
+  text = WideString();
+  EXPECT_TRUE(text.empty());
+  EXPECT_EQ(text.c_str()[0], u'\0');
+
+  std::ostringstream out;
+  out << moved;
+  EXPECT_EQ(out.str(), "Lake, Ann");
+}
+
+// Results made on the workers share their label and are freed on the window's
+// thread: the text lives until its last sharer, wherever that goes.
+TEST(CompactText, SharersOnSeveralThreadsKeepTheTextUntilTheLast) {
+  const CompactText label = u"Contact";
+  constexpr int kThreads = 4;
+  constexpr int kCopies = 20000;
+  std::vector<std::vector<CompactText>> made(kThreads);
+  {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kCopies; ++i) made[static_cast<std::size_t>(t)].push_back(label);
+      });
+    for (std::thread& thread : threads) thread.join();
+  }
+  {
+    std::vector<std::thread> threads;
+    for (auto& copies : made) threads.emplace_back([&copies] { copies.clear(); });
+    for (std::thread& thread : threads) thread.join();
+  }
+  EXPECT_EQ(label, u"Contact");
+
+  // Every sharer but one let go on other threads; the last one frees it.
+  auto last = std::make_unique<CompactText>(label);
+  std::thread([copy = CompactText(label)] { EXPECT_EQ(copy, u"Contact"); }).join();
+  EXPECT_TRUE(last->SharesWith(label));
+  EXPECT_EQ(*last, u"Contact");
 }
 
 TEST(NoteFileInfo, StartsEmptyWithTheNoDateAlarmTime) {

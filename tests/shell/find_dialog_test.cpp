@@ -510,6 +510,43 @@ TEST_F(FindDialogTest, ClearingTheHistoryRemovesTheStoredTexts) {
 // Closing the main window saves the options (a history changed only in memory
 // is stored) and frees the hits the dialog had not handled yet. This test ends
 // the program: it runs last.
+// A new find empties the list: every row of the last one goes, and its hit
+// with it, before the new find's rows come.
+TEST_F(FindDialogTest, ANewFindFreesTheHitsOfTheLastOne) {
+  HWND list = Item(IDC_FIND_RESULTS);
+  int freed = 0;
+  constexpr int posted = 5;
+  Search(u"first", [&] { workers_->HoldRequests(ContactsWorker, true); });
+  ASSERT_TRUE(log_->WaitFor(EventKind::Received, ContactsWorker, WM_WORKER_FIND));
+  std::vector<const FindResult*> made;
+  for (int index = 0; index < posted; ++index) {
+    auto result = std::make_unique<FindResult>();
+    result->kind = ItemKind::Note;
+    result->description = Utf8ToWide("hit " + std::to_string(index));
+    result->item = std::unique_ptr<NoteFileInfo>(std::make_unique<WatchedNote>(freed));
+    made.push_back(result.get());
+    ASSERT_TRUE(PostMessageW(dialog_, WM_FIND_RESULT, 0, reinterpret_cast<LPARAM>(result.release())));
+  }
+  workers_->HoldRequests(ContactsWorker, false);
+  workers_->Release(ContactsWorker);
+  WaitUntilIdle();
+  ASSERT_EQ(ListView_GetItemCount(list), posted);
+  for (int index = 0; index < posted; ++index) EXPECT_EQ(RowResult(list, index), made[static_cast<std::size_t>(index)]);
+  EXPECT_EQ(freed, 0);
+
+  Search(u"second", [&] { workers_->HoldRequests(ContactsWorker, true); });
+  EXPECT_EQ(freed, posted);
+  ASSERT_EQ(ListView_GetItemCount(list), 1);  // the searching row alone
+  const FindResult* searching = RowResult(list, 0);
+  ASSERT_NE(searching, nullptr);
+  EXPECT_EQ(searching->kind, ItemKind::MessageRow);
+  workers_->HoldRequests(ContactsWorker, false);
+  workers_->Release(ContactsWorker);
+  WaitUntilIdle();
+  EXPECT_EQ(freed, posted);
+  Settled();
+}
+
 TEST_F(FindDialogTest, ClosingSavesTheOptionsAndFreesHitsNotYetHandled) {
   GlobalFindOptions().AddText(u"kept at the end");
   int freed = 0;

@@ -156,18 +156,7 @@ class ItemViewer : public ::testing::Test {
   }
 
   // Searches as a person would and waits for the end of the find.
-  void Find(const char16_t* text) {
-    SetWindowTextW(GetDlgItem(dialog_, IDC_FIND_TEXT), text);
-    SendMessageW(dialog_, WM_COMMAND, MAKELONG(IDC_FIND_BUTTON, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(dialog_, IDC_FIND_BUTTON)));
-    quorix::PumpMessagesUntilIdle();
-    MSG message{};
-    while (!IsWindowEnabled(GetDlgItem(dialog_, IDC_FIND_TEXT)) && GetMessageW(&message, nullptr, 0, 0)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    quorix::PumpMessagesUntilIdle();
-  }
+  void Find(const char16_t* text) { quorix::testing::FindInDialog(dialog_, text); }
 
   std::vector<Row> Rows() const {
     std::vector<Row> rows;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "find/shell/find_app.h"
+#include "find/ui/find_dialog.h"
 #include "platform/controls.h"
 #include "platform/display.h"
 #include "platform/kernel.h"
@@ -55,6 +56,23 @@ inline bool PumpUntilCaption(HWND control, const WideString& caption, DWORD guar
     Sleep(5);
   }
   return WindowText(control) == caption;
+}
+
+// A person's find in the find dialog: the text in the search field, a press
+// of Find, then the messages run until the find has ended (the search field
+// takes input again). Blocks on the queue in between, so a find that never
+// ends is caught by the test's time limit.
+inline void FindInDialog(HWND dialog, LPCWSTR text) {
+  SetWindowTextW(GetDlgItem(dialog, IDC_FIND_TEXT), text);
+  SendMessageW(dialog, WM_COMMAND, MAKELONG(IDC_FIND_BUTTON, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_FIND_BUTTON)));
+  PumpMessagesUntilIdle();
+  MSG message{};
+  while (!IsWindowEnabled(GetDlgItem(dialog, IDC_FIND_TEXT)) && GetMessageW(&message, nullptr, 0, 0)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  PumpMessagesUntilIdle();
 }
 
 class RunningFindApp {

@@ -299,6 +299,11 @@ constexpr UINT LVN_DELETEITEM = LVN_FIRST - 3;
 constexpr UINT LVN_DELETEALLITEMS = LVN_FIRST - 4;
 constexpr UINT LVN_ITEMACTIVATE = LVN_FIRST - 14;
 constexpr UINT LVN_KEYDOWN = LVN_FIRST - 55;
+constexpr UINT LVN_GETDISPINFOW = LVN_FIRST - 77;
+
+// A row's text given as this pointer is kept by the list's owner: the list asks
+// for it with LVN_GETDISPINFOW whenever it needs it and keeps no copy.
+inline const LPWSTR LPSTR_TEXTCALLBACKW = reinterpret_cast<LPWSTR>(~UINT_PTR{0});
 
 struct LVITEMW {
   UINT mask;
@@ -340,6 +345,14 @@ struct NMLISTVIEW {
   UINT uChanged;
   POINT ptAction;
   LPARAM lParam;
+};
+
+// LVN_GETDISPINFOW: item.mask says what is asked (LVIF_TEXT), item.iItem and
+// item.lParam which row; the owner copies the text into item.pszText (room for
+// item.cchTextMax units with the terminating zero).
+struct NMLVDISPINFOW {
+  NMHDR hdr;
+  LVITEMW item;
 };
 
 struct NMITEMACTIVATE {

@@ -11,6 +11,8 @@ namespace quorix::controls {
 namespace {
 
 constexpr int kHeaderId = 0;
+// Room for the text a parent gives for one row to be drawn.
+constexpr std::size_t kDrawnTextUnits = 260;
 
 }  // namespace
 
@@ -278,6 +280,34 @@ LRESULT ListView::CustomDraw(HDC dc, DWORD stage, const RECT& rect, int index) {
   return Notify(draw.nmcd.hdr, NM_CUSTOMDRAW);
 }
 
+void ListView::SetRowText(Row& row, LPCWSTR text) {
+  row.textCallback = text == LPSTR_TEXTCALLBACKW;
+  row.text.reset();
+  if (row.textCallback || !text || !*text) return;
+  const std::size_t length = WideLength(text);
+  row.text = std::make_unique_for_overwrite<WCHAR[]>(length + 1);
+  std::copy_n(text, length + 1, row.text.get());
+}
+
+WideStringView ListView::RowText(int index, std::span<WCHAR> buffer) const {
+  const Row& row = rows_[static_cast<std::size_t>(index)];
+  if (!row.textCallback) return WideView(row.text.get());
+  if (buffer.empty()) return {};
+  buffer[0] = 0;
+  NMLVDISPINFOW info{};
+  info.item.mask = LVIF_TEXT;
+  info.item.iItem = index;
+  info.item.lParam = row.data;
+  info.item.pszText = buffer.data();
+  info.item.cchTextMax = static_cast<int>(buffer.size());
+  Notify(info.hdr, LVN_GETDISPINFOW);
+  // The owner may point at a text of its own instead of filling the buffer.
+  if (!info.item.pszText || info.item.pszText == LPSTR_TEXTCALLBACKW) return {};
+  if (info.item.pszText != buffer.data()) return WideView(info.item.pszText);
+  buffer[buffer.size() - 1] = 0;
+  return WideView(buffer.data());
+}
+
 void ListView::DrawRowDefault(Painter& painter, int index, const RECT& rect) {
   const Row& row = rows_[static_cast<std::size_t>(index)];
   bool lit = (row.state & LVIS_SELECTED) && (Focused() || (Style() & LVS_SHOWSELALWAYS));
@@ -291,7 +321,8 @@ void ListView::DrawRowDefault(Painter& painter, int index, const RECT& rect) {
     painter.Fill(band, GetSysColor(COLOR_HIGHLIGHT));
   }
   if (smallImages_ && row.image >= 0) ImageList_Draw(smallImages_, row.image, painter.Dc(), rect.left, rect.top, ILD_TRANSPARENT);
-  painter.Text(row.text, label, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX,
+  WCHAR given[kDrawnTextUnits];
+  painter.Text(RowText(index, given), label, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX,
                lit ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT));
 }
 
@@ -327,17 +358,21 @@ void ListView::OnPaint() {
   }
 }
 
-void ListView::InvalidateInsertedRow(int index, bool scrollBarBefore) {
-  const bool scrollBar = ScrollBarShown();
+void ListView::InvalidateInsertedRow(int index, int perPage, bool scrollBarBefore) {
+  const bool scrollBar = Count() > perPage;
   if (index < top_ || scrollBar != scrollBarBefore) {
     Invalidate();
     return;
   }
-  const RECT client = ClientRect();
-  const RECT row = RowRect(index);
-  if (row.top < client.bottom) {
-    const RECT below{client.left, row.top, client.right, client.bottom};
-    InvalidateRect(Window(), &below, TRUE);
+  // A row more than a page below the first one shown starts below the client
+  // area: only the rows up to there are measured.
+  if (index - top_ <= perPage) {
+    const RECT client = ClientRect();
+    const int rowTop = HeaderHeight() + (index - top_) * RowHeight();
+    if (rowTop < client.bottom) {
+      const RECT below{client.left, rowTop, client.right, client.bottom};
+      InvalidateRect(Window(), &below, TRUE);
+    }
   }
   if (scrollBar && !scrollBarInvalid_) {
     const RECT bar = scrollBar_.Area();
@@ -349,16 +384,20 @@ void ListView::InvalidateInsertedRow(int index, bool scrollBarBefore) {
 LRESULT ListView::InsertItem(const LVITEMW& item) {
   int index = std::clamp(item.iItem, 0, Count());
   Row row;
-  if (item.mask & LVIF_TEXT) row.text = WideString(WideView(item.pszText));
+  if (item.mask & LVIF_TEXT) SetRowText(row, item.pszText);
   if (item.mask & LVIF_IMAGE) row.image = item.iImage;
   if (item.mask & LVIF_PARAM) row.data = item.lParam;
   if (item.mask & LVIF_STATE) row.state = item.state & item.stateMask;
-  const bool scrollBarBefore = ScrollBarShown();
-  rows_.insert(rows_.begin() + index, row);
-  InvalidateInsertedRow(index, scrollBarBefore);
+  // One measurement of the page serves before and after: inserting a row
+  // changes the rows, not the page.
+  const int perPage = PerPage();
+  const bool scrollBarBefore = Count() > perPage;
+  const LPARAM data = row.data;
+  rows_.insert(rows_.begin() + index, std::move(row));
+  InvalidateInsertedRow(index, perPage, scrollBarBefore);
   NMLISTVIEW inserted{};
   inserted.iItem = index;
-  inserted.lParam = row.data;
+  inserted.lParam = data;
   Notify(inserted.hdr, LVN_INSERTITEM);
   return index;
 }
@@ -366,7 +405,7 @@ LRESULT ListView::InsertItem(const LVITEMW& item) {
 bool ListView::SetItem(const LVITEMW& item) {
   if (!Valid(item.iItem)) return false;
   Row& row = rows_[static_cast<std::size_t>(item.iItem)];
-  if (item.mask & LVIF_TEXT) row.text = WideString(WideView(item.pszText));
+  if (item.mask & LVIF_TEXT) SetRowText(row, item.pszText);
   if (item.mask & LVIF_IMAGE) row.image = item.iImage;
   if (item.mask & LVIF_PARAM) row.data = item.lParam;
   Invalidate();
@@ -380,10 +419,15 @@ bool ListView::GetItem(LVITEMW& item) const {
   if (item.mask & LVIF_IMAGE) item.iImage = row.image;
   if (item.mask & LVIF_PARAM) item.lParam = row.data;
   if (item.mask & LVIF_STATE) item.state = row.state & item.stateMask;
-  if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
-    std::size_t copied = std::min<std::size_t>(row.text.size(), static_cast<std::size_t>(item.cchTextMax - 1));
-    std::copy_n(row.text.data(), copied, item.pszText);
-    item.pszText[copied] = 0;
+  if ((item.mask & LVIF_TEXT) && item.pszText && item.pszText != LPSTR_TEXTCALLBACKW && item.cchTextMax > 0) {
+    const std::span<WCHAR> buffer(item.pszText, static_cast<std::size_t>(item.cchTextMax));
+    const WideStringView text = RowText(item.iItem, buffer);
+    // An owner's answer written into the caller's buffer is there already, terminated.
+    if (text.data() != buffer.data()) {
+      std::size_t copied = std::min<std::size_t>(text.size(), buffer.size() - 1);
+      std::copy_n(text.data(), copied, buffer.data());
+      buffer[copied] = 0;
+    }
   }
   return true;
 }

@@ -6,9 +6,15 @@
 // CDRF_SKIPDEFAULT answer leaves the row to the parent), a vertical scroll bar
 // part when the rows exceed a page, up/down and Enter or the action key.
 // Header notifications go on to the list's parent, whose answer counts.
+// A row's text is kept only when one is given; a row inserted with
+// LPSTR_TEXTCALLBACKW keeps none and asks its parent with LVN_GETDISPINFOW
+// each time it is drawn or read (the find tool's list holds a couple of
+// hundred thousand rows whose texts their owner already has).
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "controls/control.h"
@@ -39,12 +45,20 @@ class ListView final : public Control {
   std::optional<LRESULT> OnClassMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  // Small on purpose: one per row of a list that can hold hundreds of
+  // thousands. The text, zero-terminated, only when the row has one of its own.
   struct Row {
-    WideString text;
-    int image = -1;
+    std::unique_ptr<WCHAR[]> text;
     LPARAM data = 0;
-    UINT state = 0;
+    int image = -1;
+    UINT state : 31 = 0;
+    UINT textCallback : 1 = 0;
   };
+  // Sets a row's text from an item's pszText: a copy, the owner's callback or nothing.
+  static void SetRowText(Row& row, LPCWSTR text);
+  // A row's text: its own, or what the parent answers to LVN_GETDISPINFOW
+  // (written into `buffer`).
+  WideStringView RowText(int index, std::span<WCHAR> buffer) const;
 
   int Count() const { return static_cast<int>(rows_.size()); }
   bool Valid(int index) const { return index >= 0 && index < Count(); }
@@ -74,7 +88,8 @@ class ListView final : public Control {
   // and the scroll bar, or everything when rows above the first shown moved or
   // the scroll bar came (the rows then narrow). A find inserts thousands of
   // rows below the last one shown, and each would otherwise repaint the list.
-  void InvalidateInsertedRow(int index, bool scrollBarBefore);
+  // `perPage` is the page as measured before the insertion.
+  void InvalidateInsertedRow(int index, int perPage, bool scrollBarBefore);
   LRESULT InsertItem(const LVITEMW& item);
   bool SetItem(const LVITEMW& item);
   bool GetItem(LVITEMW& item) const;
