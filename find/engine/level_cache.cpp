@@ -67,10 +67,15 @@ void UpdateLevels(LevelCache& cache, MatcherOps& ops, const WideString& text, bo
   }
   ops.BeginRecheck(previous, added);
   added.hits.reserve(previous.hits.size());
-  for (const RecordHit& hit : previous.hits) {
-    if (IsSearchCancelled()) return;
-    RecordHit retested = hit;
-    if (ops.Recheck(added.text, retested)) added.hits.push_back(std::move(retested));
-  }
+  if (!ops.RecheckHits(previous, added)) return;
   added.scanned = true;
+}
+
+bool MatcherOps::RecheckHits(const SearchLevel& previous, SearchLevel& added) {
+  for (const RecordHit& hit : previous.hits) {
+    if (IsSearchCancelled()) return false;
+    RecordHit retested = hit;
+    if (Recheck(added.text, retested)) added.hits.push_back(std::move(retested));
+  }
+  return true;
 }

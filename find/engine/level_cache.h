@@ -51,6 +51,13 @@ class MatcherOps {
   // (a record's match flags), so that the hits of a level are those a full scan
   // for its text would give.
   virtual bool Recheck(const WideString& text, RecordHit& hit) = 0;
+  // Re-tests every hit of previous for the longer text of added and appends a
+  // copy of each one that still matches to added's hits, in previous's order.
+  // SearchCancelled is polled before each hit; false when it was found set, and
+  // then the hits appended are a leading part of those a full re-test keeps.
+  // This one re-tests the hits one after the other through Recheck; a kind whose
+  // tests may run at once can spread them over threads.
+  virtual bool RecheckHits(const SearchLevel& previous, SearchLevel& added);
 
   // What the hits of the last level could not take in: the items the latest
   // scan stepped over because they could not be read, and the error that kept

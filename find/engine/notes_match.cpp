@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "find/engine/notes_scan.h"
+#include "find/engine/search_cancelled.h"
 #include "find/records/ink_match.h"
 #include "find/records/text_match.h"
 #include "platform/files.h"
@@ -119,4 +120,17 @@ void NotesMatcherOps::Scan(SearchLevel& level, bool /*forFind*/) {
 bool NotesMatcherOps::Recheck(const WideString& text, RecordHit& hit) {
   if (!hit.notePath) return false;
   return MatchNote(text, *hit.notePath, hit.noteFile, nullptr);
+}
+
+bool NotesMatcherOps::RecheckHits(const SearchLevel& previous, SearchLevel& added) {
+  // Each re-test touches only its own hit's note (its handle, or the one opened
+  // again in place of a failed open), so hits may be re-tested at once.
+  const RecordHitList& earlier = previous.hits;
+  return ScanNotesInOrder(
+      earlier.size(),
+      [&](std::size_t i, RecordHit& hit) {
+        hit = earlier[i];
+        return Recheck(added.text, hit);
+      },
+      added.hits, IsSearchCancelled);
 }
