@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "find/engine/notes_scan.h"
@@ -133,4 +134,29 @@ bool NotesMatcherOps::RecheckHits(const SearchLevel& previous, SearchLevel& adde
         return Recheck(added.text, hit);
       },
       added.hits, IsSearchCancelled);
+}
+
+void NotesMatcherOps::ReleaseHits(RecordHitList& hits) {
+  // Closing a note is a host call or two, and the closes of a level with many
+  // hits go faster shared out, each thread letting go of its runs of hits (the
+  // shared scan, with a test that matches nothing). A hit whose note an older
+  // level holds too closes nothing; nobody else uses the hits now, so the
+  // counts are exact.
+  const auto closes = static_cast<std::size_t>(std::count_if(
+      hits.begin(), hits.end(), [](const RecordHit& hit) { return hit.noteFile && hit.noteFile.use_count() == 1; }));
+  if (NoteScanThreads(closes, std::thread::hardware_concurrency()) > 1) {
+    try {
+      RecordHitList none;
+      ScanNotesInOrder(
+          hits.size(),
+          [&](std::size_t i, RecordHit&) {
+            hits[i].noteFile.reset();
+            return false;
+          },
+          none);
+    } catch (const std::bad_alloc&) {
+      // No room to share the closes out: the list is emptied below, note by note.
+    }
+  }
+  hits.clear();
 }

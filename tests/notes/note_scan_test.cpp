@@ -6,7 +6,8 @@
 // for reading only) and every other note closed again. The re-tests of a
 // narrowing level, shared out the same way, keep the answers and the order of
 // one thread re-testing hit after hit, also when notes change between keystrokes,
-// and a stop leaves a leading part of the hits.
+// and a stop leaves a leading part of the hits; dropped levels close the notes
+// no older level holds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -361,6 +362,38 @@ TEST_F(NotesScanOverADevice, AStopBeforeTheReTestsIsReported) {
   SetSearchCancelled(false);
   EXPECT_FALSE(complete);
   EXPECT_TRUE(stopped.hits.empty()) << "a stop set before the first hit re-tests nothing";
+}
+
+// Dropping levels: a level whose notes an older level holds too closes none of
+// them; the last level holding a note closes it (on several threads, for this
+// many), and every note can be written again once the cache is empty.
+TEST_F(NotesScanOverADevice, DroppedLevelsCloseTheNotesNoOlderLevelHolds) {
+  ScopedSearchOptions options(SearchTypeFieldsOnly, 0);
+  NotesMatcherOps ops(notes_);
+  const auto heldNotes = [](const SearchLevel& level) {
+    std::vector<const WideString*> paths;
+    for (const RecordHit& hit : level.hits) paths.push_back(hit.notePath);
+    return paths;
+  };
+  LevelCache cache;
+  UpdateLevels(cache, ops, u"no", true);
+  UpdateLevels(cache, ops, u"not", false);
+  ASSERT_EQ(cache.size(), 2u);
+  const std::vector<const WideString*> held = heldNotes(cache.front());
+  ASSERT_GT(held.size(), 800u);
+  ASSERT_EQ(heldNotes(cache.back()), held) << "every note holding \"no\" here holds \"not\"";
+
+  // "noz" drops "not" and re-tests the hits of "no", keeping none.
+  UpdateLevels(cache, ops, u"noz", false);
+  ASSERT_EQ(cache.size(), 2u);
+  EXPECT_TRUE(cache.back().hits.empty());
+  for (std::size_t h = 0; h < held.size(); h += 7) EXPECT_FALSE(WritableNow(*held[h])) << WideToUtf8(*held[h]);
+
+  DropLevels(cache, ops, 2);  // past the end: nothing goes
+  ASSERT_EQ(cache.size(), 2u);
+  DropLevels(cache, ops, 0);
+  EXPECT_TRUE(cache.empty());
+  for (const WideString* path : held) EXPECT_TRUE(WritableNow(*path)) << WideToUtf8(*path);
 }
 
 }  // namespace
