@@ -140,8 +140,8 @@ void NotesMatcherOps::ReleaseHits(RecordHitList& hits) {
   // Closing a note is a host call or two, and the closes of a level with many
   // hits go faster shared out, each thread letting go of its runs of hits (the
   // shared scan, with a test that matches nothing). A hit whose note an older
-  // level holds too closes nothing; nobody else uses the hits now, so the
-  // counts are exact.
+  // level holds too closes nothing, so only the notes held by this level alone
+  // count; the count only decides whether threads are worth starting.
   const auto closes = static_cast<std::size_t>(std::count_if(
       hits.begin(), hits.end(), [](const RecordHit& hit) { return hit.noteFile && hit.noteFile.use_count() == 1; }));
   if (NoteScanThreads(closes, std::thread::hardware_concurrency()) > 1) {
