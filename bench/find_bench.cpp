@@ -14,7 +14,8 @@
 //                      a prepare's scan left it (with the digests of the hits'
 //                      records for the record kinds); the user types one more
 //                      character, giving b: every hit of a is tested again
-//                      (nothing kept from an earlier iteration).
+//                      (nothing kept from an earlier iteration); then the
+//                      cache is emptied as after a find.
 //   Scan/<n>           the same worker scans its whole store for b from an
 //                      empty cache, building no results: what the keystroke
 //                      would cost without the level cache.
@@ -346,6 +347,8 @@ void Keystroke(benchmark::State& state) {
     WorkerRequestView request = worker.Request();
     UpdateLevels(cache, *worker.ops(), after, false);
     hitsAfter = cache.back().hits.size();
+    // Emptied as a worker empties it after a find (the notes' hits are closed then).
+    DropLevels(cache, *worker.ops(), 0);
   }
   state.counters["retested"] = static_cast<double>(hitsBefore);
   state.counters["hits"] = static_cast<double>(hitsAfter);

@@ -37,7 +37,7 @@ void UpdateLevels(LevelCache& cache, MatcherOps& ops, const WideString& text, bo
       if (IsSearchCancelled()) return;
       if (!IsPrefixOf(cache[kept].text, text)) break;
     }
-    cache.erase(cache.begin() + static_cast<std::ptrdiff_t>(kept), cache.end());
+    DropLevels(cache, ops, kept);
   }
   if (IsSearchCancelled()) return;
 
@@ -67,10 +67,22 @@ void UpdateLevels(LevelCache& cache, MatcherOps& ops, const WideString& text, bo
   }
   ops.BeginRecheck(previous, added);
   added.hits.reserve(previous.hits.size());
-  for (const RecordHit& hit : previous.hits) {
-    if (IsSearchCancelled()) return;
-    RecordHit retested = hit;
-    if (ops.Recheck(added.text, retested)) added.hits.push_back(std::move(retested));
-  }
+  if (!ops.RecheckHits(previous, added)) return;
   added.scanned = true;
+}
+
+void DropLevels(LevelCache& cache, MatcherOps& ops, std::size_t first) {
+  while (cache.size() > first) {
+    ops.ReleaseHits(cache.back().hits);
+    cache.pop_back();
+  }
+}
+
+bool MatcherOps::RecheckHits(const SearchLevel& previous, SearchLevel& added) {
+  for (const RecordHit& hit : previous.hits) {
+    if (IsSearchCancelled()) return false;
+    RecordHit retested = hit;
+    if (Recheck(added.text, retested)) added.hits.push_back(std::move(retested));
+  }
+  return true;
 }

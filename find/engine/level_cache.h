@@ -51,6 +51,17 @@ class MatcherOps {
   // (a record's match flags), so that the hits of a level are those a full scan
   // for its text would give.
   virtual bool Recheck(const WideString& text, RecordHit& hit) = 0;
+  // Re-tests every hit of previous for the longer text of added and appends a
+  // copy of each one that still matches to added's hits, in previous's order.
+  // SearchCancelled is polled before each hit; false when it was found set, and
+  // then the hits appended are a leading part of those a full re-test keeps.
+  // This one re-tests the hits one after the other through Recheck; a kind whose
+  // tests may run at once can spread them over threads.
+  virtual bool RecheckHits(const SearchLevel& previous, SearchLevel& added);
+  // Destroys the hits of a level being dropped and empties the list. A kind whose
+  // hits hold an open file each (the notes) may close them on several threads;
+  // every hit is gone when this returns.
+  virtual void ReleaseHits(RecordHitList& hits) { hits.clear(); }
 
   // What the hits of the last level could not take in: the items the latest
   // scan stepped over because they could not be read, and the error that kept
@@ -62,6 +73,10 @@ class MatcherOps {
   };
   virtual Unread Unreadable() const { return {}; }
 };
+
+// Removes the levels from index first on (none when first is past the end),
+// their hits let go through ops, newest level first.
+void DropLevels(LevelCache& cache, MatcherOps& ops, std::size_t first);
 
 // Brings the cache up to text; final is set for a find. Returns early, leaving
 // the level being built possibly incomplete, whenever SearchCancelled is found

@@ -6,9 +6,11 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "find/engine/notes_scan.h"
+#include "find/engine/search_cancelled.h"
 #include "find/records/ink_match.h"
 #include "find/records/text_match.h"
 #include "platform/files.h"
@@ -119,4 +121,42 @@ void NotesMatcherOps::Scan(SearchLevel& level, bool /*forFind*/) {
 bool NotesMatcherOps::Recheck(const WideString& text, RecordHit& hit) {
   if (!hit.notePath) return false;
   return MatchNote(text, *hit.notePath, hit.noteFile, nullptr);
+}
+
+bool NotesMatcherOps::RecheckHits(const SearchLevel& previous, SearchLevel& added) {
+  // Each re-test touches only its own hit's note (its handle, or the one opened
+  // again in place of a failed open), so hits may be re-tested at once.
+  const RecordHitList& earlier = previous.hits;
+  return ScanNotesInOrder(
+      earlier.size(),
+      [&](std::size_t i, RecordHit& hit) {
+        hit = earlier[i];
+        return Recheck(added.text, hit);
+      },
+      added.hits, IsSearchCancelled);
+}
+
+void NotesMatcherOps::ReleaseHits(RecordHitList& hits) {
+  // Closing a note is a host call or two, and the closes of a level with many
+  // hits go faster shared out, each thread letting go of its runs of hits (the
+  // shared scan, with a test that matches nothing). A hit whose note an older
+  // level holds too closes nothing, so only the notes held by this level alone
+  // count; the count only decides whether threads are worth starting.
+  const auto closes = static_cast<std::size_t>(std::count_if(
+      hits.begin(), hits.end(), [](const RecordHit& hit) { return hit.noteFile && hit.noteFile.use_count() == 1; }));
+  if (NoteScanThreads(closes, std::thread::hardware_concurrency()) > 1) {
+    try {
+      RecordHitList none;
+      ScanNotesInOrder(
+          hits.size(),
+          [&](std::size_t i, RecordHit&) {
+            hits[i].noteFile.reset();
+            return false;
+          },
+          none);
+    } catch (const std::bad_alloc&) {
+      // No room to share the closes out: the list is emptied below, note by note.
+    }
+  }
+  hits.clear();
 }

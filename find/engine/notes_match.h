@@ -29,8 +29,10 @@ bool MatchNote(const WideString& text, const WideString& notePath, const std::sh
 // The notes' MatcherOps, bound to the worker's file list, which must outlive the
 // levels built through it. Scans run through every note without polling the stop
 // word; each note's test runs to its end. A scan of many notes tests them on a few
-// threads at once (see notes_scan.h); its hits keep the list's order. Re-tests run
-// on the calling thread.
+// threads at once (see notes_scan.h); its hits keep the list's order. The re-tests
+// of a narrowing level share out its hits the same way and keep their order; a
+// single Recheck runs on the calling thread. A dropped level's notes are closed
+// on those threads too.
 class NotesMatcherOps final : public MatcherOps {
  public:
   explicit NotesMatcherOps(const NoteFileList& notes) : notes_(notes) {}
@@ -38,6 +40,8 @@ class NotesMatcherOps final : public MatcherOps {
   void ScanFresh(SearchLevel& level, bool forFind) override;
   void Scan(SearchLevel& level, bool forFind) override;
   bool Recheck(const WideString& text, RecordHit& hit) override;
+  bool RecheckHits(const SearchLevel& previous, SearchLevel& added) override;
+  void ReleaseHits(RecordHitList& hits) override;
 
  private:
   const NoteFileList& notes_;

@@ -33,21 +33,27 @@ unsigned NoteScanThreads(std::size_t count, unsigned processors) {
   return static_cast<unsigned>(std::min<std::size_t>({wanted, MostThreads, std::max(processors, 1u)}));
 }
 
-void ScanNotesInOrder(std::size_t count, const std::function<bool(std::size_t, RecordHit&)>& test,
-                      RecordHitList& hits) {
+bool ScanNotesInOrder(std::size_t count, const std::function<bool(std::size_t, RecordHit&)>& test,
+                      RecordHitList& hits, const std::function<bool()>& stopped) {
+  const auto stopsHere = [&] { return stopped && stopped(); };
   const auto testInto = [&](std::size_t i, RecordHitList& into) {
     RecordHit hit;
     if (test(i, hit)) into.push_back(std::move(hit));
   };
   const unsigned threads = NoteScanThreads(count, std::thread::hardware_concurrency());
   if (threads <= 1) {
-    for (std::size_t i = 0; i < count; ++i) testInto(i, hits);
-    return;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (stopsHere()) return false;
+      testInto(i, hits);
+    }
+    return true;
   }
 
-  // Each run's hits are kept apart and joined in run order at the end.
+  // Each run's hits are kept apart and joined in run order at the end; a run
+  // left off by a stop is marked so, and the join ends with it.
   const std::size_t runs = (count + RunLength - 1) / RunLength;
   std::vector<RecordHitList> found(runs);
+  std::vector<char> cut(runs, 0);  // each written only by the thread that took the run
   std::atomic<std::size_t> nextRun{0};
   std::mutex failureLock;
   std::exception_ptr failure;  // under failureLock
@@ -55,7 +61,13 @@ void ScanNotesInOrder(std::size_t count, const std::function<bool(std::size_t, R
     try {
       for (std::size_t run; (run = nextRun.fetch_add(1, std::memory_order_relaxed)) < runs;) {
         const std::size_t end = std::min(count, (run + 1) * RunLength);
-        for (std::size_t i = run * RunLength; i < end; ++i) testInto(i, found[run]);
+        for (std::size_t i = run * RunLength; i < end; ++i) {
+          if (stopsHere()) {
+            cut[run] = 1;
+            break;
+          }
+          testInto(i, found[run]);
+        }
       }
     } catch (...) {
       std::lock_guard lock(failureLock);
@@ -77,5 +89,9 @@ void ScanNotesInOrder(std::size_t count, const std::function<bool(std::size_t, R
   std::size_t total = 0;
   for (const RecordHitList& run : found) total += run.size();
   hits.reserve(hits.size() + total);
-  for (RecordHitList& run : found) std::move(run.begin(), run.end(), std::back_inserter(hits));
+  for (std::size_t run = 0; run < runs; ++run) {
+    std::move(found[run].begin(), found[run].end(), std::back_inserter(hits));
+    if (cut[run]) return false;
+  }
+  return true;
 }

@@ -3,6 +3,8 @@
 // many notes hands runs of them to up to four threads (the calling one among
 // them) and gathers the hits back in list order. Each note's test is the same as
 // when one thread runs them all; a scan of few notes stays on the calling thread.
+// Re-testing the hits of a level for a longer text goes the same way, with the
+// stop word polled before each hit.
 //
 // Example: the notes MatcherOps' scan.
 //   ScanNotesInOrder(notes.size(),
@@ -26,5 +28,10 @@ unsigned NoteScanThreads(std::size_t count, unsigned processors);
 // tests may run on several threads at once (see NoteScanThreads), so test must be
 // safe to call so; every test has ended when this returns. A test that throws
 // (no memory) lets the others end, and the first such exception is thrown here.
-void ScanNotesInOrder(std::size_t count, const std::function<bool(std::size_t, RecordHit&)>& test,
-                      RecordHitList& hits);
+//
+// When stopped is given, it is asked (on the testing thread, so it must be safe
+// to call from several at once) before each test; once it answers true no test
+// starts any more, and the function returns false having appended only the hits
+// of the indexes before the first one left untested. True when every test ran.
+bool ScanNotesInOrder(std::size_t count, const std::function<bool(std::size_t, RecordHit&)>& test,
+                      RecordHitList& hits, const std::function<bool()>& stopped = {});

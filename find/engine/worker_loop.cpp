@@ -42,7 +42,7 @@ void ServeFind(WorkerContext& context, MatcherOps& ops, HANDLE store, CEOID stor
     if ((unread.items != 0 || unread.openError != 0) && context.dialog && !IsSearchCancelled())
       context.dialog->Post(WM_FIND_UNREAD, unread.items, static_cast<LPARAM>(unread.openError));
   }
-  cache.clear();
+  DropLevels(cache, ops, 0);
   context.searchText.clear();
 }
 
@@ -95,7 +95,7 @@ void ServeWorkerRequests(WorkerContext& context, MatcherOps& ops, HANDLE store, 
         break;
       }
       case WM_WORKER_RESET:
-        context.slot->cache.clear();
+        DropLevels(context.slot->cache, ops, 0);
         break;
       default:
         break;

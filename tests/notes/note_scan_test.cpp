@@ -3,7 +3,11 @@
 // caller's priority, a failing test reported on the calling thread; and over a
 // real device tree with subfolders and a storage card, the same hits in the same
 // order as one thread testing each note, each hit holding its note open (shared
-// for reading only) and every other note closed again.
+// for reading only) and every other note closed again. The re-tests of a
+// narrowing level, shared out the same way, keep the answers and the order of
+// one thread re-testing hit after hit, also when notes change between keystrokes,
+// and a stop leaves a leading part of the hits; dropped levels close the notes
+// no older level holds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +24,7 @@
 #include "find/engine/note_files.h"
 #include "find/engine/notes_match.h"
 #include "find/engine/notes_scan.h"
+#include "find/engine/search_cancelled.h"
 #include "note_device.h"
 #include "platform/files.h"
 #include "platform/kernel.h"
@@ -122,6 +127,35 @@ TEST(NoteScan, EveryNoteIsTestedOnceAndTheHitsKeepTheListOrder) {
   }
 }
 
+// A stop polled before each test: no test starts once it answers true, and the
+// hits kept are those of the indexes before the first one left untested.
+TEST(NoteScan, AStopEndsTheTestsAndKeepsALeadingPartOfTheHits) {
+  constexpr std::size_t count = 5000;
+  for (const int stopAfter : {0, 1, 700, 2500}) {
+    SCOPED_TRACE(std::to_string(stopAfter) + " tests before the stop");
+    Seen seen(count);
+    std::atomic<int> asked{0};
+    RecordHitList hits;
+    const bool complete = ScanNotesInOrder(
+        count, [&](std::size_t i, RecordHit& hit) { return EveryThird(seen, i, hit); }, hits,
+        [&] { return asked.fetch_add(1) >= stopAfter; });
+    EXPECT_FALSE(complete);
+    EXPECT_EQ(std::count(seen.tested.begin(), seen.tested.end(), 2), 0) << "no note is tested twice";
+    const auto firstUntested = std::find(seen.tested.begin(), seen.tested.end(), 0);
+    ASSERT_NE(firstUntested, seen.tested.end());
+    const std::size_t leading = static_cast<std::size_t>(firstUntested - seen.tested.begin());
+    EXPECT_LE(leading, static_cast<std::size_t>(stopAfter));
+    ASSERT_LE(hits.size(), (leading + 2) / 3);
+    for (std::size_t h = 0; h < hits.size(); ++h) EXPECT_EQ(hits[h].recordId, 3 * h + 1) << "hit " << h;
+  }
+  // A stop that never comes lets every test run.
+  Seen seen(count);
+  RecordHitList hits;
+  EXPECT_TRUE(ScanNotesInOrder(
+      count, [&](std::size_t i, RecordHit& hit) { return EveryThird(seen, i, hit); }, hits, [] { return false; }));
+  EXPECT_EQ(hits.size(), (count + 2) / 3);
+}
+
 // The notes worker runs below normal priority; the threads helping its scan must
 // not run above it.
 TEST(NoteScan, HelpersRunAtTheCallersPriority) {
@@ -195,6 +229,12 @@ class NotesScanOverADevice : public notes_test::NoteDevice {
     return path.ends_with(u"\\Plan box.pwi") || path.ends_with(u"\\Box of plans.pwi");
   }
 
+  // Rewrites a note on the host side, as another program on the device would
+  // (a hit's shared open keeps this layer's writers out, not the host's).
+  void Rewrite(const WideString& path, std::u16string_view content) const {
+    WriteNote(path, TypedNote(content));
+  }
+
   NoteFileList notes_;
 };
 
@@ -245,6 +285,115 @@ TEST_F(NotesScanOverADevice, HitsAreThoseOfOneThreadInListOrderAndHoldTheirNotes
       EXPECT_TRUE(WritableNow(*path)) << WideToUtf8(*path);
     }
   }
+}
+
+// Typing on: each keystroke re-tests the last level's hits on several threads.
+// The answers and their order are those of one thread re-testing hit after hit
+// (the layer's one-by-one re-test), while notes change between keystrokes: a hit
+// whose note lost the text drops out, one whose note still holds it stays, and
+// each kept hit is the earlier one, holding the same open note.
+TEST_F(NotesScanOverADevice, ReTestsOnSeveralThreadsKeepTheAnswersAndOrderOfOneThread) {
+  ScopedSearchOptions options(SearchTypeFieldsOnly, 0);
+  NotesMatcherOps ops(notes_);
+  struct Keystroke {
+    const char16_t* text;
+    int rewriteEvery;          // before this keystroke, every such note's content is replaced
+    const char16_t* content;   // by this
+  };
+  // "e" is in every content and in the "Memo" titles: nearly every note is a hit.
+  const Keystroke keystrokes[] = {
+      {u"he", 0, u""},
+      {u"her", 3, u"elsewhere"},
+      {u"here", 4, u"here is the plan"},
+      {u"here ", 0, u""},
+  };
+  SearchLevel first{u"e", false, {}, {}};
+  ops.ScanFresh(first, false);
+  ASSERT_GT(first.hits.size(), 1000u);
+  std::vector<SearchLevel> levels;
+  levels.push_back(std::move(first));
+  for (const Keystroke& keystroke : keystrokes) {
+    SCOPED_TRACE(WideToUtf8(keystroke.text));
+    if (keystroke.rewriteEvery) {
+      for (std::size_t i = 0; i < notes_.size(); i += keystroke.rewriteEvery) {
+        if (!IsFolder(notes_[i])) Rewrite(notes_[i], keystroke.content);
+      }
+    }
+    const SearchLevel& previous = levels.back();
+    SearchLevel shared{keystroke.text, false, {}, {}};
+    SearchLevel oneByOne{keystroke.text, false, {}, {}};
+    ASSERT_TRUE(ops.MatcherOps::RecheckHits(previous, oneByOne));
+    ASSERT_TRUE(ops.RecheckHits(previous, shared));
+    ASSERT_EQ(shared.hits.size(), oneByOne.hits.size());
+    for (std::size_t h = 0; h < shared.hits.size(); ++h) {
+      EXPECT_EQ(shared.hits[h].notePath, oneByOne.hits[h].notePath) << "hit " << h;
+      EXPECT_EQ(shared.hits[h].noteFile, oneByOne.hits[h].noteFile) << "hit " << h;
+    }
+    // Kept hits are earlier ones, in their order; the dropped ones no longer hold the text.
+    std::size_t next = 0;
+    for (const RecordHit& earlier : previous.hits) {
+      const bool kept = next < shared.hits.size() && shared.hits[next].notePath == earlier.notePath;
+      if (kept) ++next;
+      EXPECT_EQ(kept, MatchNote(keystroke.text, *earlier.notePath, nullptr, nullptr)) << WideToUtf8(*earlier.notePath);
+    }
+    EXPECT_EQ(next, shared.hits.size());
+    levels.push_back(std::move(shared));
+  }
+  // The rewrites told: "here " is in the notes rewritten last and no other.
+  EXPECT_FALSE(levels.back().hits.empty());
+  for (const RecordHit& hit : levels.back().hits) {
+    const std::size_t i = static_cast<std::size_t>(hit.notePath - notes_.data());
+    EXPECT_EQ(i % 4, 0u) << WideToUtf8(*hit.notePath);
+  }
+}
+
+// A stop before the re-tests re-tests nothing and says so (a stop part way
+// through is the shared scan's own case above).
+TEST_F(NotesScanOverADevice, AStopBeforeTheReTestsIsReported) {
+  ScopedSearchOptions options(SearchTypeFieldsOnly, 0);
+  NotesMatcherOps ops(notes_);
+  SearchLevel previous{u"e", false, {}, {}};
+  ops.ScanFresh(previous, false);
+  ASSERT_GT(previous.hits.size(), 1000u);
+
+  SetSearchCancelled(true);
+  SearchLevel stopped{u"he", false, {}, {}};
+  const bool complete = ops.RecheckHits(previous, stopped);
+  SetSearchCancelled(false);
+  EXPECT_FALSE(complete);
+  EXPECT_TRUE(stopped.hits.empty()) << "a stop set before the first hit re-tests nothing";
+}
+
+// Dropping levels: a level whose notes an older level holds too closes none of
+// them; the last level holding a note closes it (on several threads, for this
+// many), and every note can be written again once the cache is empty.
+TEST_F(NotesScanOverADevice, DroppedLevelsCloseTheNotesNoOlderLevelHolds) {
+  ScopedSearchOptions options(SearchTypeFieldsOnly, 0);
+  NotesMatcherOps ops(notes_);
+  const auto heldNotes = [](const SearchLevel& level) {
+    std::vector<const WideString*> paths;
+    for (const RecordHit& hit : level.hits) paths.push_back(hit.notePath);
+    return paths;
+  };
+  LevelCache cache;
+  UpdateLevels(cache, ops, u"no", true);
+  UpdateLevels(cache, ops, u"not", false);
+  ASSERT_EQ(cache.size(), 2u);
+  const std::vector<const WideString*> held = heldNotes(cache.front());
+  ASSERT_GT(held.size(), 800u);
+  ASSERT_EQ(heldNotes(cache.back()), held) << "every note holding \"no\" here holds \"not\"";
+
+  // "noz" drops "not" and re-tests the hits of "no", keeping none.
+  UpdateLevels(cache, ops, u"noz", false);
+  ASSERT_EQ(cache.size(), 2u);
+  EXPECT_TRUE(cache.back().hits.empty());
+  for (std::size_t h = 0; h < held.size(); h += 7) EXPECT_FALSE(WritableNow(*held[h])) << WideToUtf8(*held[h]);
+
+  DropLevels(cache, ops, 2);  // past the end: nothing goes
+  ASSERT_EQ(cache.size(), 2u);
+  DropLevels(cache, ops, 0);
+  EXPECT_TRUE(cache.empty());
+  for (const WideString* path : held) EXPECT_TRUE(WritableNow(*path)) << WideToUtf8(*path);
 }
 
 }  // namespace
