@@ -37,6 +37,45 @@ TEST(WideString, BrokenInputBecomesReplacementCharacters) {
   EXPECT_EQ(WideToUtf8(std::u16string(1, u'\xD800') + u"x"), "\xEF\xBF\xBDx");  // lone surrogate
 }
 
+// Plain ASCII is narrowed in blocks of eight: a text of every length around a
+// block, with one unit beyond ASCII (two, three and four bytes, a lone
+// surrogate) or the last ASCII unit at every place, appended after what the
+// buffer holds.
+TEST(WideString, AppendsAsUtf8AtEveryLengthAndPlaceOfTheFirstNonAsciiUnit) {
+  struct Unusual {
+    std::u16string units;
+    std::string utf8;
+  };
+  const Unusual unusual[] = {
+      {u"\u00FC", "\xC3\xBC"},
+      {u"\u20AC", "\xE2\x82\xAC"},
+      {u"\U0001F600", "\xF0\x9F\x98\x80"},
+      {std::u16string(1, u'\xDC00'), "\xEF\xBF\xBD"},
+      {u"\u007F", "\x7F"},
+  };
+  for (std::size_t length = 0; length <= 20; ++length) {
+    std::u16string ascii;
+    std::string expected;
+    for (std::size_t i = 0; i < length; ++i) {
+      ascii.push_back(static_cast<char16_t>(u'a' + i % 26));
+      expected.push_back(static_cast<char>('a' + i % 26));
+    }
+    std::string out = "kept|";
+    AppendWideAsUtf8(ascii, out);
+    EXPECT_EQ(out, "kept|" + expected) << "ASCII of " << length;
+    for (const Unusual& odd : unusual) {
+      for (std::size_t at = 0; at <= length; ++at) {
+        const std::u16string text = ascii.substr(0, at) + odd.units + ascii.substr(at) + u"z";
+        const std::string wanted = expected.substr(0, at) + odd.utf8 + expected.substr(at) + "z";
+        out = "kept|";
+        AppendWideAsUtf8(text, out);
+        EXPECT_EQ(out, "kept|" + wanted) << "length " << length << ", odd unit at " << at;
+        EXPECT_EQ(WideToUtf8(text), wanted);
+      }
+    }
+  }
+}
+
 TEST(WideString, LengthOfZeroTerminatedText) {
   EXPECT_EQ(WideLength(nullptr), 0u);
   EXPECT_EQ(WideLength(u""), 0u);

@@ -30,34 +30,11 @@ const char* KindName(ItemKind kind) {
 // Tabs and line ends inside a text would break the line format.
 char OneLineByte(char c) { return c == '\t' || c == '\n' || c == '\r' ? ' ' : c; }
 
-// Eight UTF-16 units, and the eight bytes they narrow to (the compiler's
-// portable vector types).
-using UnitBlock = std::uint16_t __attribute__((vector_size(16)));
-using ByteBlock = char __attribute__((vector_size(8)));
-constexpr std::size_t BlockUnits = sizeof(UnitBlock) / sizeof(std::uint16_t);
-
-// Appends text as UTF-8 on one line. Most texts are plain ASCII, which is
-// narrowed eight units at a time; any other is converted whole.
+// Appends text as UTF-8 on one line.
 void AppendOneLine(WideStringView text, std::string& out) {
-  WCHAR units = 0;
-  for (const WCHAR unit : text) units |= unit;
   const std::size_t start = out.size();
-  if (units >= 0x80) {
-    out += WideToUtf8(text);
-    for (std::size_t i = start; i < out.size(); ++i) out[i] = OneLineByte(out[i]);
-    return;
-  }
-  out.resize(start + text.size());
-  char* const to = out.data() + start;
-  std::size_t i = 0;
-  for (; i + BlockUnits <= text.size(); i += BlockUnits) {
-    UnitBlock block;
-    std::memcpy(&block, text.data() + i, sizeof block);
-    block = (block == '\t' || block == '\n' || block == '\r') ? ' ' : block;
-    const ByteBlock bytes = __builtin_convertvector(block, ByteBlock);
-    std::memcpy(to + i, &bytes, sizeof bytes);
-  }
-  for (; i < text.size(); ++i) to[i] = OneLineByte(static_cast<char>(text[i]));
+  AppendWideAsUtf8(text, out);
+  for (std::size_t i = start; i < out.size(); ++i) out[i] = OneLineByte(out[i]);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ WideString Utf8ToWide(std::string_view utf8);
 
 // UTF-16 -> UTF-8.
 std::string WideToUtf8(WideStringView wide);
+// The same, appended to out: a writer of many texts reuses one buffer.
+void AppendWideAsUtf8(WideStringView wide, std::string& out);
 
 // Length of a zero-terminated UTF-16 text in units; 0 for a null pointer.
 std::size_t WideLength(LPCWSTR text);

@@ -2,6 +2,7 @@
 #include "platform/wide_string.h"
 
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -82,10 +83,47 @@ WideString Utf8ToWide(std::string_view utf8) {
   return out;
 }
 
-std::string WideToUtf8(WideStringView wide) {
-  std::string out;
-  out.reserve(wide.size());
-  for (std::size_t i = 0; i < wide.size(); ++i) {
+namespace {
+
+// Eight UTF-16 units and the eight bytes they narrow to (the compiler's
+// portable vector types).
+using UnitBlock = std::uint16_t __attribute__((vector_size(16)));
+using ByteBlock = char __attribute__((vector_size(8)));
+constexpr std::size_t BlockUnits = sizeof(UnitBlock) / sizeof(std::uint16_t);
+
+// How many units from the start are ASCII: the texts of a device are mostly
+// plain ASCII, looked at eight units at a time.
+std::size_t AsciiUnitsAtStart(WideStringView wide) {
+  std::size_t at = 0;
+  for (; at + BlockUnits <= wide.size(); at += BlockUnits) {
+    UnitBlock block;
+    std::memcpy(&block, wide.data() + at, sizeof block);
+    const UnitBlock beyond = block > static_cast<std::uint16_t>(0x7F);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &beyond, sizeof halves);
+    if ((halves[0] | halves[1]) != 0) break;
+  }
+  while (at < wide.size() && wide[at] < 0x80) ++at;
+  return at;
+}
+
+}  // namespace
+
+void AppendWideAsUtf8(WideStringView wide, std::string& out) {
+  // The ASCII start narrows unit for unit, eight at a time; the rest is encoded.
+  const std::size_t ascii = AsciiUnitsAtStart(wide);
+  const std::size_t start = out.size();
+  out.resize(start + ascii);
+  char* const to = out.data() + start;
+  std::size_t at = 0;
+  for (; at + BlockUnits <= ascii; at += BlockUnits) {
+    UnitBlock block;
+    std::memcpy(&block, wide.data() + at, sizeof block);
+    const ByteBlock bytes = __builtin_convertvector(block, ByteBlock);
+    std::memcpy(to + at, &bytes, sizeof bytes);
+  }
+  for (; at < ascii; ++at) to[at] = static_cast<char>(wide[at]);
+  for (std::size_t i = ascii; i < wide.size(); ++i) {
     char32_t unit = wide[i];
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
       char32_t cp = 0x10000 + ((unit - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
@@ -97,6 +135,11 @@ std::string WideToUtf8(WideStringView wide) {
       AppendUtf8(out, unit);
     }
   }
+}
+
+std::string WideToUtf8(WideStringView wide) {
+  std::string out;
+  AppendWideAsUtf8(wide, out);
   return out;
 }
 
