@@ -36,6 +36,9 @@ void ServeFind(WorkerContext& context, MatcherOps& ops, HANDLE store, CEOID stor
   UpdateLevels(cache, ops, text, true);
   if (!IsSearchCancelled() && !cache.empty()) {
     context.searchText = text;
+    // The levels go after the find; what they keep of their records for the
+    // re-tests of later keystrokes (megabytes) goes now, before the rows come.
+    for (SearchLevel& level : cache) level.digests.reset();
     if (!cache.back().hits.empty()) PostFinalLevel(context, cache.back(), store, storeId);
     // Sent before the reply, so the dialog has it before the find's end.
     const MatcherOps::Unread unread = ops.Unreadable();

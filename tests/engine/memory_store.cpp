@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "find/engine/search_cancelled.h"
+#include "find/records/record_digests.h"
 #include "find/records/text_match.h"
 
 namespace engine_test {
@@ -56,6 +57,7 @@ bool MemoryStoreMatcher::Recheck(const WideString& text, RecordHit& hit) {
 }
 
 void MemoryStoreMatcher::ScanItems(SearchLevel& level) {
+  if (keepsDigests) level.digests = std::make_shared<RecordDigests>(DatabaseStamp{}, DigestOptions{});
   for (std::size_t i = 0; i < items_.size(); ++i) {
     if (beforeItem) beforeItem(i);
     if (IsSearchCancelled()) return;

@@ -44,6 +44,8 @@ class MemoryStoreMatcher final : public MatcherOps {
   // re-test run there. The scan gives up at an item once SearchCancelled is set.
   std::function<void(std::size_t)> beforeItem;
   std::function<void(std::size_t)> beforeRecheck;
+  // Whether a scan's level keeps digests, as a record kind's does while typing.
+  bool keepsDigests = false;
 
  private:
   void Record(MatcherCall call);

@@ -39,6 +39,8 @@ class MemoryStoreWorkers {
 
   // Called on the worker thread before each result is built (the record id).
   std::function<void(CEOID)> beforeBuild;
+  // The same, with the building worker's context.
+  std::function<void(const WorkerContext&)> whileBuilding;
 
   WorkerTable Table() const {
     WorkerTable table = StandardWorkerTable();
@@ -60,6 +62,7 @@ class MemoryStoreWorkers {
   static std::unique_ptr<FindResult> Build(const WorkerContext& context, HANDLE, CEOID, CEOID recordId) {
     MemoryStoreWorkers& workers = *current_.load();
     if (workers.beforeBuild) workers.beforeBuild(recordId);
+    if (workers.whileBuilding) workers.whileBuilding(context);
     const WideString& item = workers.matchers_[context.index]->Item(recordId);
     if (item.starts_with(u'!')) return nullptr;
     auto result = std::make_unique<FindResult>();
@@ -208,6 +211,26 @@ TEST_F(WorkerLoopTest, AWorkerHoldsTheDisplayMutexWhileItPostsItsHits) {
   ASSERT_EQ(WaitForSingleObject(displayMutex.Get(), 0), WAIT_OBJECT_0);
   ReleaseMutex(displayMutex.Get());
   EXPECT_EQ(ResultTexts(FinalEvents()), (Texts16{u"ab 1", u"ab 2", u"ab 3"}));
+}
+
+// What the levels keep of their records for later keystrokes is of no use to a
+// find, which drops them after its posts: it goes before the rows are built.
+TEST_F(WorkerLoopTest, AFindLetsTheLevelsDigestsGoBeforeItsHitsArePosted) {
+  workers.SetStore(ContactsWorker, Texts({"ab 1", "ab 2", "b 3"}));
+  workers.Matcher(ContactsWorker).keepsDigests = true;
+  std::atomic<int> built{0}, levelsWithDigests{0};
+  workers.whileBuilding = [&](const WorkerContext& context) {
+    ++built;
+    for (const SearchLevel& level : context.slot->cache) levelsWithDigests += level.digests != nullptr;
+  };
+  Start(SearchScopeContacts);
+  engine.Prepare(u"a");
+  engine.Prepare(u"ab");
+  FindAndWait(u"ab");
+
+  EXPECT_EQ(ResultTexts(FinalEvents()), (Texts16{u"ab 1", u"ab 2"}));
+  EXPECT_EQ(built.load(), 2);
+  EXPECT_EQ(levelsWithDigests.load(), 0);
 }
 
 struct CaseRule {
