@@ -159,10 +159,12 @@ bool BuildAppointmentResults(const RecordSearchContext& context, const Appointme
   if (IsMissingDatabase(database) || RecordCount(databaseId) == 0 || !SeekRecord(database, recordId)) return false;
   AppointmentValues values;
   {
-    const CurrentRecord record = ReadCurrentRecord(database);
-    if (!record) return false;
+    // Every hit reads one record, and the values are copied out of it: the
+    // thread reads them all into one buffer.
+    thread_local CurrentRecord record;
+    if (!ReadCurrentRecordInto(database, record)) return false;
     if (!TakeValues(context, record, values)) return false;
-  }  // the record buffer goes here; the copies stay
+  }
   if (context.Cancelled()) return false;
 
   bool seriesShown = false;

@@ -42,8 +42,10 @@ WideString ShortDateText(const SYSTEMTIME& date) {
 bool BuildContactOrTaskResult(const RecordSearchContext& context, HANDLE database, CEOID databaseId, CEOID recordId,
                               FindResult& result) {
   if (IsMissingDatabase(database) || RecordCount(databaseId) == 0 || !SeekRecord(database, recordId)) return false;
-  CurrentRecord record = ReadCurrentRecord(database);
-  if (!record) return false;
+  // Every row of a find reads one record, and what the row keeps of it is
+  // copied out: the thread reads them all into one buffer.
+  thread_local CurrentRecord record;
+  if (!ReadCurrentRecordInto(database, record)) return false;
 
   bool descriptionFound = false;
   bool detailFound = false;
