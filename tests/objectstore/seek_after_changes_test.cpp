@@ -461,3 +461,59 @@ TEST(ObjectStoreSeeks, RecordsSoughtByTwoHandlesInTurnAreReadAsTheyAreNow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Once a pass has no room left, the record a seek by id reads last is still
+// found by a second handle seeking it right after; a handle that found it so
+// reads its own record even when another handle's seek has since put another
+// record in its place; after another writer's change, records read as they
+// are now.
+TEST(ObjectStoreSeeks, TheRecordReadLastIsFoundByTheNextHandleWhenNoMoreCanBeKept) {
+  // 32 records of 256 KiB each: more than a pass keeps.
+  constexpr int kLarge = 32;
+  const auto subject = [](int i) { return std::u16string(128 * 1024, static_cast<char16_t>(u'a' + i)); };
+  for (const Changer& changer : HandleAndProcessChangers()) {
+    SCOPED_TRACE(changer.who);
+    ReaderOnNewDevice on(kLarge, subject);
+    const std::vector<CEOID>& ids = on.ids;
+    ASSERT_NE(on.reader, INVALID_HANDLE_VALUE);
+    CEOID databaseId = 0;
+    HANDLE second = CeOpenDatabase(&databaseId, kDatabase, 0, 0, nullptr);
+    ASSERT_NE(second, INVALID_HANDLE_VALUE);
+    const auto expected = [&](int i, int changed) {
+      return std::make_pair(ids[static_cast<std::size_t>(i)],
+                            i == changed ? std::u16string(u"changed") : subject(i));
+    };
+    const auto request = [&](int changed) {
+      quorix::ObjectStoreSnapshot snapshot;
+      for (int i = 0; i < kLarge; ++i) {
+        const CEOID id = ids[static_cast<std::size_t>(i)];
+        EXPECT_EQ(SeekAndRead(on.reader, id), expected(i, changed)) << "record " << i;
+        EXPECT_EQ(SeekAndRead(second, id), expected(i, changed)) << "record " << i << ", again";
+        if (i != kLarge - 2) continue;
+        // A handle that has read nothing yet finds the record just read; the
+        // reader's read of the next one takes its place; the new handle still
+        // reads its own.
+        CEOID opened = 0;
+        HANDLE fresh = CeOpenDatabase(&opened, kDatabase, 0, 0, nullptr);
+        ASSERT_NE(fresh, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(CeSeekDatabase(fresh, CEDB_SEEK_CEOID, id, nullptr), id);
+        EXPECT_EQ(SeekAndRead(on.reader, ids[kLarge - 1]), expected(kLarge - 1, changed));
+        EXPECT_EQ(ReadSubject(fresh), expected(i, changed));
+        CloseHandle(fresh);
+      }
+    };
+    request(-1);
+    ASSERT_TRUE(changer.change(on.device.path(), ids[kLarge - 1], ids[3]));
+    {
+      quorix::ObjectStoreSnapshot snapshot;
+      EXPECT_EQ(SeekAndRead(second, ids[kLarge - 1]), expected(kLarge - 1, kLarge - 1));
+      EXPECT_EQ(SeekAndRead(on.reader, ids[kLarge - 1]), expected(kLarge - 1, kLarge - 1));
+      EXPECT_EQ(SeekAndRead(second, ids[3]).first, 0u) << "a deleted record was found";
+    }
+    CloseHandle(second);
+  }
+}
+
+}  // namespace

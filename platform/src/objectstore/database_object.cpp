@@ -135,7 +135,11 @@ std::optional<std::span<const BYTE>> Connection::Kept(CEOID database, CEOID reco
   if (auto found = passes.current.index.find(record); found != passes.current.index.end())
     return passes.current.records[found->second].encoded;
   auto found = passes.previous.index.find(record);
-  if (found == passes.previous.index.end()) return std::nullopt;
+  if (found == passes.previous.index.end()) {
+    if (refused_.record == record && refused_.database == database && refused_.stamp == passes.stamp)
+      return std::span<const BYTE>(refused_.bytes);
+    return std::nullopt;
+  }
   // Moved on into the current pass; its bytes in the previous one go when that pass does.
   const RecordView kept = passes.previous.records[found->second];
   passes.previous.index.erase(found);
@@ -144,7 +148,14 @@ std::optional<std::span<const BYTE>> Connection::Kept(CEOID database, CEOID reco
 
 bool Connection::Keep(CEOID database, RecordView record, std::int64_t dataVersion, std::uint64_t writes) {
   KeptPasses& passes = KeptFor(database, Stamp{writes, dataVersion});
-  if (passes.current.bytes + record.encoded.size() > kKeptPassBytes) return false;
+  if (passes.current.bytes + record.encoded.size() > kKeptPassBytes) {
+    refused_.stamp = passes.stamp;
+    refused_.database = database;
+    refused_.record = record.oid;
+    refused_.bytes.assign(record.encoded.begin(), record.encoded.end());
+    ++keptGeneration_;
+    return false;
+  }
   if (!passes.current.index.contains(record.oid)) KeepInCurrent(passes, record);
   return true;
 }

@@ -88,7 +88,10 @@ class Connection {
   //   Kept: the record's stored bytes, valid until the next Kept or Keep, or
   //   nothing.
   //   Keep: records a record just read by such a seek; false when the pass
-  //   has no room left for it.
+  //   has no room left for it. The last record refused so is still kept, on
+  //   its own until the next one: another handle of the thread seeking the
+  //   record right after (an appointment's row reads its first occurrence so)
+  //   then finds it too.
   std::optional<std::span<const BYTE>> Kept(CEOID database, CEOID record, std::int64_t dataVersion,
                                             std::uint64_t writes);
   bool Keep(CEOID database, RecordView record, std::int64_t dataVersion, std::uint64_t writes);
@@ -126,6 +129,14 @@ class Connection {
   // pass's block has to move to hold it.
   std::span<const BYTE> KeepInCurrent(KeptPasses& passes, RecordView record);
   std::unordered_map<CEOID, KeptPasses> kept_;
+  // The last record the passes had no room for.
+  struct Refused {
+    Stamp stamp;
+    CEOID database = 0;
+    CEOID record = 0;
+    std::vector<BYTE> bytes;
+  };
+  Refused refused_;
   std::uint64_t keptGeneration_ = 0;
   // A value looked up, with the stamp it was looked up under.
   template <class Value>
