@@ -103,7 +103,9 @@ Connection::KeptPasses& Connection::KeptFor(CEOID database, Stamp now) {
 }
 
 std::span<const BYTE> Connection::KeepInCurrent(KeptPasses& passes, RecordView record) {
-  if (!passes.current.records.HasRoomFor(record.encoded.size())) ++keptGeneration_;
+  // The first record of a pass reserves its room, which may move the block.
+  if (passes.current.records.empty() || !passes.current.records.HasRoomFor(record.encoded.size()))
+    ++keptGeneration_;
   return passes.current.Add(record);
 }
 
