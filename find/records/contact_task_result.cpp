@@ -5,8 +5,8 @@
 #include "find/dates/calendar.h"
 #include "find/records/property_ids.h"
 #include "find/records/record_store.h"
+#include "find/records/row_dates.h"
 #include "platform/file_time.h"
-#include "platform/locale_format.h"
 
 namespace {
 
@@ -28,13 +28,6 @@ bool IsContactDetail(CEPROPID id) {
     default:
       return false;
   }
-}
-
-// A date in the user's short date format; empty when the platform cannot format it.
-WideString ShortDateText(const SYSTEMTIME& date) {
-  WCHAR text[96] = {};
-  GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &date, nullptr, text, 96);
-  return WideString(WideView(text));
 }
 
 }  // namespace
@@ -74,7 +67,7 @@ bool BuildContactOrTaskResult(const RecordSearchContext& context, HANDLE databas
     } else if (value.propid == PropertyId::TaskDueDate) {
       // A due date outside the shown years leaves the detail as it was but counts.
       SYSTEMTIME due{};
-      if (FileTimeToSystemTime(&value.val.filetime, &due) && IsPlausibleYear(due)) result.detail = ShortDateText(due);
+      if (FileTimeToSystemTime(&value.val.filetime, &due) && IsPlausibleYear(due)) SetShortDate(result.detail, due);
       detailFound = true;
     }
     if (descriptionFound && detailFound && dateFound) break;
