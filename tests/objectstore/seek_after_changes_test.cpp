@@ -307,13 +307,15 @@ TEST(ObjectStoreSeeks, RecordsKeptByAScanAreReadAsTheyAreNow) {
   }
 }
 
+// 32 records of 256 KiB each: more than a pass keeps.
+constexpr int kLarge = 32;
+std::u16string LargeSubject(int i) { return std::u16string(128 * 1024, static_cast<char16_t>(u'a' + i)); }
+
 // The records a scan keeps are bounded: once one is refused for want of room
 // the scan is told so; every record, kept or not, still reads as stored. A
 // handle that is not an open database keeps nothing.
 TEST(ObjectStoreSeeks, AScanIsToldWhenNoMoreRecordsCanBeKept) {
-  // 32 records of 256 KiB each: more than a pass keeps.
-  constexpr int kLarge = 32;
-  const auto subject = [](int i) { return std::u16string(128 * 1024, static_cast<char16_t>(u'a' + i)); };
+  const auto subject = LargeSubject;
   ReaderOnNewDevice on(kLarge, subject);
   const std::vector<CEOID>& ids = on.ids;
   const HANDLE reader = on.reader;
@@ -470,9 +472,7 @@ namespace {
 // record in its place; after another writer's change, records read as they
 // are now.
 TEST(ObjectStoreSeeks, TheRecordReadLastIsFoundByTheNextHandleWhenNoMoreCanBeKept) {
-  // 32 records of 256 KiB each: more than a pass keeps.
-  constexpr int kLarge = 32;
-  const auto subject = [](int i) { return std::u16string(128 * 1024, static_cast<char16_t>(u'a' + i)); };
+  const auto subject = LargeSubject;
   for (const Changer& changer : HandleAndProcessChangers()) {
     SCOPED_TRACE(changer.who);
     ReaderOnNewDevice on(kLarge, subject);

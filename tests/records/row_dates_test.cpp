@@ -12,16 +12,7 @@
 
 namespace {
 
-SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second = 0) {
-  SYSTEMTIME time{};
-  time.wYear = year;
-  time.wMonth = month;
-  time.wDay = day;
-  time.wHour = hour;
-  time.wMinute = minute;
-  time.wSecond = second;
-  return time;
-}
+using quorix::testing::MakeTime;
 
 TEST(RowDates, DatesAndTimesInTheUsersFormats) {
   quorix::testing::TempDevice device;
@@ -34,11 +25,11 @@ TEST(RowDates, DatesAndTimesInTheUsersFormats) {
     const char16_t* dateAndTime;
   };
   const Case cases[] = {
-      {"a morning", Time(2004, 3, 1, 9, 5, 42), u"2004-03-01", u"2004-03-01  09:05"},
-      {"the last minute of a year", Time(1999, 12, 31, 23, 59, 59), u"1999-12-31", u"1999-12-31  23:59"},
-      {"midnight", Time(2024, 2, 29, 0, 0), u"2024-02-29", u"2024-02-29  00:00"},
-      {"a month that is none", Time(2004, 13, 1, 10, 30), u"", u"  10:30"},
-      {"an hour that is none", Time(2004, 3, 1, 24, 0), u"2004-03-01", u"2004-03-01  "},
+      {"a morning", MakeTime(2004, 3, 1, 9, 5, 42), u"2004-03-01", u"2004-03-01  09:05"},
+      {"the last minute of a year", MakeTime(1999, 12, 31, 23, 59, 59), u"1999-12-31", u"1999-12-31  23:59"},
+      {"midnight", MakeTime(2024, 2, 29, 0, 0), u"2024-02-29", u"2024-02-29  00:00"},
+      {"a month that is none", MakeTime(2004, 13, 1, 10, 30), u"", u"  10:30"},
+      {"an hour that is none", MakeTime(2004, 3, 1, 24, 0), u"2004-03-01", u"2004-03-01  "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -60,7 +51,7 @@ TEST(RowDates, LongFormatsStandWhole) {
   quorix::testing::SetUserLocaleSetting(u"sShortDate", datePicture);
   quorix::testing::SetUserLocaleSetting(u"sTimeFormat", timePicture);
   CompactText text;
-  SetShortDateAndTime(text, Time(2004, 3, 18, 7, 45));
+  SetShortDateAndTime(text, MakeTime(2004, 3, 18, 7, 45));
   const WideStringView shown = text;
   const std::size_t gap = shown.find(u"  ");
   ASSERT_NE(gap, WideStringView::npos);
