@@ -12,24 +12,10 @@
 #include "find/records/local_memory.h"
 #include "find/records/property_ids.h"
 #include "find/records/record_store.h"
+#include "find/records/row_dates.h"
 #include "platform/file_time.h"
-#include "platform/locale_format.h"
 
 namespace {
-
-constexpr int FormatBufferLength = 96;
-
-WideString ShortDate(const SYSTEMTIME& time) {
-  WCHAR text[FormatBufferLength] = {};
-  GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &time, nullptr, text, FormatBufferLength);
-  return WideString(WideView(text));
-}
-
-WideString TimeWithoutSeconds(const SYSTEMTIME& time) {
-  WCHAR text[FormatBufferLength] = {};
-  GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &time, nullptr, text, FormatBufferLength);
-  return WideString(WideView(text));
-}
 
 // Removes the results from index `keep` on.
 void TruncateResults(FindResultList& results, std::size_t keep) {
@@ -122,11 +108,11 @@ void FillAppointmentResult(FindResult& result, CEOID recordId, const SYSTEMTIME&
   if (allDay) {
     result.kind = ItemKind::AllDayAppointment;
     result.label = labels.allDay;
-    result.detail = ShortDate(start);
+    SetShortDate(result.detail, start);
   } else {
     result.kind = ItemKind::Appointment;
     result.label = labels.timed;
-    result.detail = ShortDate(start) + u"  " + TimeWithoutSeconds(start);
+    SetShortDateAndTime(result.detail, start);
   }
 }
 
@@ -159,10 +145,12 @@ bool BuildAppointmentResults(const RecordSearchContext& context, const Appointme
   if (IsMissingDatabase(database) || RecordCount(databaseId) == 0 || !SeekRecord(database, recordId)) return false;
   AppointmentValues values;
   {
-    const CurrentRecord record = ReadCurrentRecord(database);
-    if (!record) return false;
+    // Every hit reads one record, and the values are copied out of it: the
+    // thread reads them all into one buffer.
+    thread_local CurrentRecord record;
+    if (!ReadCurrentRecordInto(database, record)) return false;
     if (!TakeValues(context, record, values)) return false;
-  }  // the record buffer goes here; the copies stay
+  }
   if (context.Cancelled()) return false;
 
   bool seriesShown = false;

@@ -5,8 +5,8 @@
 #include "find/dates/calendar.h"
 #include "find/records/property_ids.h"
 #include "find/records/record_store.h"
+#include "find/records/row_dates.h"
 #include "platform/file_time.h"
-#include "platform/locale_format.h"
 
 namespace {
 
@@ -30,20 +30,15 @@ bool IsContactDetail(CEPROPID id) {
   }
 }
 
-// A date in the user's short date format; empty when the platform cannot format it.
-WideString ShortDateText(const SYSTEMTIME& date) {
-  WCHAR text[96] = {};
-  GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &date, nullptr, text, 96);
-  return WideString(WideView(text));
-}
-
 }  // namespace
 
 bool BuildContactOrTaskResult(const RecordSearchContext& context, HANDLE database, CEOID databaseId, CEOID recordId,
                               FindResult& result) {
   if (IsMissingDatabase(database) || RecordCount(databaseId) == 0 || !SeekRecord(database, recordId)) return false;
-  CurrentRecord record = ReadCurrentRecord(database);
-  if (!record) return false;
+  // Every row of a find reads one record, and what the row keeps of it is
+  // copied out: the thread reads them all into one buffer.
+  thread_local CurrentRecord record;
+  if (!ReadCurrentRecordInto(database, record)) return false;
 
   bool descriptionFound = false;
   bool detailFound = false;
@@ -72,7 +67,7 @@ bool BuildContactOrTaskResult(const RecordSearchContext& context, HANDLE databas
     } else if (value.propid == PropertyId::TaskDueDate) {
       // A due date outside the shown years leaves the detail as it was but counts.
       SYSTEMTIME due{};
-      if (FileTimeToSystemTime(&value.val.filetime, &due) && IsPlausibleYear(due)) result.detail = ShortDateText(due);
+      if (FileTimeToSystemTime(&value.val.filetime, &due) && IsPlausibleYear(due)) SetShortDate(result.detail, due);
       detailFound = true;
     }
     if (descriptionFound && detailFound && dateFound) break;

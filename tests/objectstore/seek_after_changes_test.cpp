@@ -307,13 +307,15 @@ TEST(ObjectStoreSeeks, RecordsKeptByAScanAreReadAsTheyAreNow) {
   }
 }
 
+// 32 records of 256 KiB each: more than a pass keeps.
+constexpr int kLarge = 32;
+std::u16string LargeSubject(int i) { return std::u16string(128 * 1024, static_cast<char16_t>(u'a' + i)); }
+
 // The records a scan keeps are bounded: once one is refused for want of room
 // the scan is told so; every record, kept or not, still reads as stored. A
 // handle that is not an open database keeps nothing.
 TEST(ObjectStoreSeeks, AScanIsToldWhenNoMoreRecordsCanBeKept) {
-  // 32 records of 256 KiB each: more than a pass keeps.
-  constexpr int kLarge = 32;
-  const auto subject = [](int i) { return std::u16string(128 * 1024, static_cast<char16_t>(u'a' + i)); };
+  const auto subject = LargeSubject;
   ReaderOnNewDevice on(kLarge, subject);
   const std::vector<CEOID>& ids = on.ids;
   const HANDLE reader = on.reader;
@@ -378,6 +380,139 @@ TEST(ObjectStoreSeeks, KeptRecordsOfEverySizeReadBackWholeFromPassToPass) {
     SCOPED_TRACE("pass from " + std::to_string(pass.first) + " by " + std::to_string(pass.step));
     for (int i = pass.first; i >= 0 && i < kMany; i += pass.step)
       ASSERT_EQ(seekAndRead(i), std::make_pair(ids[static_cast<std::size_t>(i)], subject(i))) << "record " << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Seeks by id and reads the record a handle lands on; nothing when not found.
+std::pair<CEOID, std::u16string> SeekAndRead(HANDLE db, CEOID id) {
+  return CeSeekDatabase(db, CEDB_SEEK_CEOID, id, nullptr) == id ? ReadSubject(db)
+                                                                : std::make_pair(CEOID{0}, std::u16string());
+}
+
+// A handle that found its record among those the thread keeps reads it there.
+// Other handles of the thread seeking meanwhile start new passes, which reuse
+// the room the record lay in for other records: the handle still reads its
+// own record, never what now lies where it was.
+TEST(ObjectStoreSeeks, ARecordFoundKeptReadsAsItselfAfterOtherHandlesMoveOn) {
+  ReaderOnNewDevice on;
+  ASSERT_EQ(on.ids.size(), static_cast<std::size_t>(kRecords));
+  const std::vector<CEOID>& ids = on.ids;
+  CEOID databaseId = 0;
+  HANDLE other = CeOpenDatabase(&databaseId, kDatabase, 0, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+
+  quorix::ObjectStoreSnapshot request;
+  // The other handle reads and so keeps records 5 and 6; the reader then
+  // finds 6 kept.
+  EXPECT_EQ(SeekAndRead(other, ids[5]), std::make_pair(ids[5], NumberedSubject(5)));
+  EXPECT_EQ(SeekAndRead(other, ids[6]), std::make_pair(ids[6], NumberedSubject(6)));
+  ASSERT_EQ(CeSeekDatabase(on.reader, CEDB_SEEK_CEOID, ids[6], nullptr), ids[6]);
+  // Two passes that go back: the second reuses the room of the pass that
+  // held 5 and 6 for records of the same size.
+  EXPECT_EQ(SeekAndRead(other, ids[1]), std::make_pair(ids[1], NumberedSubject(1)));
+  for (int i : {0, 2, 3, 4}) {
+    EXPECT_EQ(SeekAndRead(other, ids[static_cast<std::size_t>(i)]),
+              std::make_pair(ids[static_cast<std::size_t>(i)], NumberedSubject(i)));
+  }
+  EXPECT_EQ(ReadSubject(on.reader), std::make_pair(ids[6], NumberedSubject(6)));
+  // A read with auto-increment moves on: the next read is the next record.
+  EXPECT_EQ(ReadSubject(on.reader), std::make_pair(ids[7], NumberedSubject(7)));
+  CloseHandle(other);
+}
+
+// The rows of a find: one handle seeks each hit in turn and reads it, and a
+// second handle seeks and reads the same record right after (as an
+// appointment's row reads its first occurrence), hits a few apart and then
+// every one, so that records come from windows read ahead as well as from what
+// a pass kept. Both read each record as stored; after another writer's change
+// the next request reads them as they are now.
+TEST(ObjectStoreSeeks, RecordsSoughtByTwoHandlesInTurnAreReadAsTheyAreNow) {
+  for (const Changer& changer : HandleAndProcessChangers()) {
+    SCOPED_TRACE(changer.who);
+    ReaderOnNewDevice on;
+    ASSERT_EQ(on.ids.size(), static_cast<std::size_t>(kRecords));
+    const std::vector<CEOID>& ids = on.ids;
+    CEOID databaseId = 0;
+    HANDLE second = CeOpenDatabase(&databaseId, kDatabase, 0, 0, nullptr);
+    ASSERT_NE(second, INVALID_HANDLE_VALUE);
+    const auto expected = [&](int i, int changed, int removed) {
+      if (i == removed) return std::make_pair(CEOID{0}, std::u16string());
+      return std::make_pair(ids[static_cast<std::size_t>(i)],
+                            i == changed ? std::u16string(u"changed") : NumberedSubject(i));
+    };
+    const auto passes = [&](int changed, int removed) {
+      quorix::ObjectStoreSnapshot request;
+      for (int step : {3, 1, 1}) {
+        SCOPED_TRACE("every " + std::to_string(step));
+        for (int i = 0; i < kRecords; i += step) {
+          const CEOID id = ids[static_cast<std::size_t>(i)];
+          EXPECT_EQ(SeekAndRead(on.reader, id), expected(i, changed, removed)) << "record " << i;
+          EXPECT_EQ(SeekAndRead(second, id), expected(i, changed, removed)) << "record " << i << ", again";
+        }
+      }
+    };
+    passes(-1, -1);
+    ASSERT_TRUE(changer.change(on.device.path(), ids[7], ids[12]));
+    passes(7, 12);
+    CloseHandle(second);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Once a pass has no room left, the record a seek by id reads last is still
+// found by a second handle seeking it right after; a handle that found it so
+// reads its own record even when another handle's seek has since put another
+// record in its place; after another writer's change, records read as they
+// are now.
+TEST(ObjectStoreSeeks, TheRecordReadLastIsFoundByTheNextHandleWhenNoMoreCanBeKept) {
+  const auto subject = LargeSubject;
+  for (const Changer& changer : HandleAndProcessChangers()) {
+    SCOPED_TRACE(changer.who);
+    ReaderOnNewDevice on(kLarge, subject);
+    const std::vector<CEOID>& ids = on.ids;
+    ASSERT_NE(on.reader, INVALID_HANDLE_VALUE);
+    CEOID databaseId = 0;
+    HANDLE second = CeOpenDatabase(&databaseId, kDatabase, 0, 0, nullptr);
+    ASSERT_NE(second, INVALID_HANDLE_VALUE);
+    const auto expected = [&](int i, int changed) {
+      return std::make_pair(ids[static_cast<std::size_t>(i)],
+                            i == changed ? std::u16string(u"changed") : subject(i));
+    };
+    const auto request = [&](int changed) {
+      quorix::ObjectStoreSnapshot snapshot;
+      for (int i = 0; i < kLarge; ++i) {
+        const CEOID id = ids[static_cast<std::size_t>(i)];
+        EXPECT_EQ(SeekAndRead(on.reader, id), expected(i, changed)) << "record " << i;
+        EXPECT_EQ(SeekAndRead(second, id), expected(i, changed)) << "record " << i << ", again";
+        if (i != kLarge - 2) continue;
+        // A handle that has read nothing yet finds the record just read; the
+        // reader's read of the next one takes its place; the new handle still
+        // reads its own.
+        CEOID opened = 0;
+        HANDLE fresh = CeOpenDatabase(&opened, kDatabase, 0, 0, nullptr);
+        ASSERT_NE(fresh, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(CeSeekDatabase(fresh, CEDB_SEEK_CEOID, id, nullptr), id);
+        EXPECT_EQ(SeekAndRead(on.reader, ids[kLarge - 1]), expected(kLarge - 1, changed));
+        EXPECT_EQ(ReadSubject(fresh), expected(i, changed));
+        CloseHandle(fresh);
+      }
+    };
+    request(-1);
+    ASSERT_TRUE(changer.change(on.device.path(), ids[kLarge - 1], ids[3]));
+    {
+      quorix::ObjectStoreSnapshot snapshot;
+      EXPECT_EQ(SeekAndRead(second, ids[kLarge - 1]), expected(kLarge - 1, kLarge - 1));
+      EXPECT_EQ(SeekAndRead(on.reader, ids[kLarge - 1]), expected(kLarge - 1, kLarge - 1));
+      EXPECT_EQ(SeekAndRead(second, ids[3]).first, 0u) << "a deleted record was found";
+    }
+    CloseHandle(second);
   }
 }
 

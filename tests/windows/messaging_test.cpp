@@ -67,6 +67,51 @@ TEST_F(MessagingTest, PostingToAGoneWindowFails) {
   EXPECT_EQ(SendMessageW(window, WM_USER, 0, 0), 0);
 }
 
+// A thread that has just posted to a window, its own or another thread's,
+// finds it gone once it is destroyed; a window made since takes posts, and
+// they come to the thread that made it.
+TEST_F(MessagingTest, PostingToAWindowGoneSinceTheLastPostFails) {
+  struct Case {
+    const char* poster;
+    bool fromAnotherThread;
+  };
+  for (const Case& c : {Case{"the window's own thread", false}, Case{"another thread", true}}) {
+    SCOPED_TRACE(c.poster);
+    HWND window = TopLevel();
+    PumpMessagesUntilIdle();
+    MessageLog::Instance().Clear();
+    // Runs post on the poster, which posts each time it is asked to.
+    const auto onPoster = [&](const auto& post) {
+      if (!c.fromAnotherThread) return post();
+      bool posted = false;
+      std::thread poster([&] { posted = post(); });
+      poster.join();
+      return posted;
+    };
+    DWORD error = 0;
+    const auto postTo = [&](HWND target) {
+      return onPoster([&] {
+        const bool posted = PostMessageW(target, WM_USER + 9, 0, 0) != FALSE;
+        error = posted ? 0 : GetLastError();
+        return posted;
+      });
+    };
+    EXPECT_TRUE(postTo(window));
+    EXPECT_TRUE(postTo(window));
+    PumpMessagesUntilIdle();
+    DestroyWindow(window);
+    EXPECT_FALSE(postTo(window));
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    HWND next = TopLevel(u"Next");
+    EXPECT_TRUE(postTo(next));
+    PumpMessagesUntilIdle();
+    const std::vector<LoggedMessage> arrived = MessageLog::Instance().Of(WM_USER + 9);
+    ASSERT_EQ(arrived.size(), 3u);
+    EXPECT_EQ(arrived.back().window, next);
+    DestroyWindow(next);
+  }
+}
+
 TEST_F(MessagingTest, TimerFiresUntilKilled) {
   HWND window = TopLevel();
   ASSERT_EQ(SetTimer(window, 33, 20, nullptr), 33u);

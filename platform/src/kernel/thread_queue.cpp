@@ -31,7 +31,7 @@ struct ThreadQueue {
   int quitCode = 0;
   // Counts posts and wakes, so a waiter notices any that happened after it looked.
   std::uint64_t generation = 0;
-  bool ownerWaiting = false;  // the owner sleeps on `changed`
+  bool ownerWaiting = false;  // the owner sleeps on `changed`, and no one has woken it yet
 
   std::deque<MSG> taken;  // the owner's alone: posted messages it has taken, oldest first
 };
@@ -173,10 +173,14 @@ void WaitForChange(ThreadQueue& queue, std::uint64_t generation, DWORD nextTick)
 
 // Marks a change under the queue's lock (held by `lock`) and wakes the owner
 // only when it sleeps; the notification follows the unlock, so the owner does
-// not wake into a lock still held.
+// not wake into a lock still held. The owner is the only thread that sleeps on
+// `changed`, so one notification is sure to wake it: the posts that follow
+// while it wakes up (a worker posting a find's rows one after another) wake
+// nobody again.
 void Bump(ThreadQueue& queue, std::unique_lock<std::mutex>& lock) {
   ++queue.generation;
   const bool wake = queue.ownerWaiting;
+  queue.ownerWaiting = false;
   lock.unlock();
   if (wake) queue.changed.notify_one();
 }

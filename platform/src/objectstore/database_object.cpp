@@ -90,14 +90,23 @@ const std::optional<DatabaseRow>& Connection::DatabaseByName(WideStringView name
 Connection::KeptPasses& Connection::KeptFor(CEOID database, Stamp now) {
   // A search worker seeks in one database; a thread that moves on to another
   // lets the records of the last one go.
-  if (kept_.size() != 1 || kept_.begin()->first != database)
-    std::erase_if(kept_, [&](const auto& entry) { return entry.first != database; });
+  if (kept_.size() != 1 || kept_.begin()->first != database) {
+    if (std::erase_if(kept_, [&](const auto& entry) { return entry.first != database; }) != 0) ++keptGeneration_;
+  }
   KeptPasses& passes = kept_.size() == 1 ? kept_.begin()->second : kept_[database];
   if (passes.stamp != now) {
     passes = KeptPasses();
     passes.stamp = now;
+    ++keptGeneration_;
   }
   return passes;
+}
+
+std::span<const BYTE> Connection::KeepInCurrent(KeptPasses& passes, RecordView record) {
+  // The first record of a pass reserves its room, which may move the block.
+  if (passes.current.records.empty() || !passes.current.records.HasRoomFor(record.encoded.size()))
+    ++keptGeneration_;
+  return passes.current.Add(record);
 }
 
 std::span<const BYTE> Connection::KeptPass::Add(RecordView record) {
@@ -122,22 +131,34 @@ std::optional<std::span<const BYTE>> Connection::Kept(CEOID database, CEOID reco
   if (record < passes.lastSought) {
     std::swap(passes.previous, passes.current);
     passes.current.clear();
+    ++keptGeneration_;
   }
   passes.lastSought = record;
   if (auto found = passes.current.index.find(record); found != passes.current.index.end())
     return passes.current.records[found->second].encoded;
   auto found = passes.previous.index.find(record);
-  if (found == passes.previous.index.end()) return std::nullopt;
+  if (found == passes.previous.index.end()) {
+    if (refused_.record == record && refused_.database == database && refused_.stamp == passes.stamp)
+      return std::span<const BYTE>(refused_.bytes);
+    return std::nullopt;
+  }
   // Moved on into the current pass; its bytes in the previous one go when that pass does.
   const RecordView kept = passes.previous.records[found->second];
   passes.previous.index.erase(found);
-  return passes.current.Add(kept);
+  return KeepInCurrent(passes, kept);
 }
 
 bool Connection::Keep(CEOID database, RecordView record, std::int64_t dataVersion, std::uint64_t writes) {
   KeptPasses& passes = KeptFor(database, Stamp{writes, dataVersion});
-  if (passes.current.bytes + record.encoded.size() > kKeptPassBytes) return false;
-  if (!passes.current.index.contains(record.oid)) passes.current.Add(record);
+  if (passes.current.bytes + record.encoded.size() > kKeptPassBytes) {
+    refused_.stamp = passes.stamp;
+    refused_.database = database;
+    refused_.record = record.oid;
+    refused_.bytes.assign(record.encoded.begin(), record.encoded.end());
+    ++keptGeneration_;
+    return false;
+  }
+  if (!passes.current.index.contains(record.oid)) KeepInCurrent(passes, record);
   return true;
 }
 
@@ -211,7 +232,18 @@ bool DatabaseObject::WindowCurrent(const Connection& connection, std::int64_t da
          windowDataVersion_ == dataVersion;
 }
 
+std::optional<RecordView> DatabaseObject::KeptInPlace(const Connection& connection) {
+  if (inPlace_ && static_cast<std::int64_t>(inPlace_->oid) == cursor_ &&
+      inPlaceGeneration_ == connection.keptGeneration() && windowConnection_ == connection.serial() &&
+      windowWrites_ == store_->writes.load(std::memory_order_acquire)) {
+    return inPlace_;
+  }
+  return std::nullopt;
+}
+
 std::optional<RecordView> DatabaseObject::Current(Connection& connection) {
+  if (auto kept = KeptInPlace(connection)) return kept;
+  inPlace_.reset();
   if (windowWrites_ != store_->writes.load(std::memory_order_acquire) || windowConnection_ != connection.serial() ||
       !WindowCovers(cursor_)) {
     Refill(connection);
@@ -228,12 +260,21 @@ void DatabaseObject::SeekTo(Connection& connection, CEOID record, CEOID previous
                             bool readAhead) {
   cursor_ = record;
   const bool current = WindowCurrent(connection, dataVersion);
-  if (current && WindowCovers(cursor_)) return;
+  // The last record the handle holds, in place or in its window.
+  const CEOID last = inPlace_ ? inPlace_->oid : window_.empty() ? 0 : window_.back();
+  inPlace_.reset();
+  if (current && WindowCovers(cursor_)) {
+    // A seek by id into a window read ahead keeps the record, as a jump does,
+    // so that the next pass over the same hits (the rows of the find) reads
+    // none of them from the store again.
+    if (readAhead) KeepWindowRecord(connection, record, windowNext_);
+    return;
+  }
   // A current window is kept for a seek that reads nothing yet: a seek to the
   // beginning before a seek by id must not throw away the window the latter
   // lands in.
   if (current && !readAhead) return;
-  const bool inOrder = current && !window_.empty() && previous != 0 && window_.back() == previous;
+  const bool inOrder = current && previous != 0 && last == previous;
   window_.clear();
   windowToEnd_ = false;
   windowSize_ = inOrder ? std::min(windowSize_ * 2, kLargestWindow) : JumpWindow();
@@ -246,13 +287,17 @@ void DatabaseObject::SeekTo(Connection& connection, CEOID record, CEOID previous
   const std::uint64_t writes = store_->writes.load(std::memory_order_acquire);
   if (const auto kept = connection.Kept(database_, record, dataVersion, writes)) {
     window_.clear();
-    window_.Add(record, *kept);
     TakeWindow(connection, dataVersion, writes, false);
+    inPlace_ = RecordView{record, *kept};
+    inPlaceGeneration_ = connection.keptGeneration();
     return;
   }
   FetchWindow(connection, dataVersion);
-  // A jump keeps the record it read; reading on in order keeps nothing.
-  if (!inOrder && !window_.empty() && window_.front() == record && windowWrites_ == writes) {
+  // The record read is kept, like every record a seek by id lands on: the
+  // next pass over the same hits, or another handle seeking the same record
+  // right after (an appointment's row reads its first occurrence so), then
+  // reads none of them from the store.
+  if (!window_.empty() && window_.front() == record && windowWrites_ == writes) {
     connection.Keep(database_, window_[0], dataVersion, writes);
   }
 }
@@ -260,7 +305,10 @@ void DatabaseObject::SeekTo(Connection& connection, CEOID record, CEOID previous
 bool DatabaseObject::KeepFromWindow(Connection& connection, CEOID record) {
   if (!WindowCurrent(connection, windowDataVersion_)) return true;
   // The record was read last, right before the window's next record.
-  const std::size_t hint = windowNext_ > 0 ? windowNext_ - 1 : 0;
+  return KeepWindowRecord(connection, record, windowNext_ > 0 ? windowNext_ - 1 : 0);
+}
+
+bool DatabaseObject::KeepWindowRecord(Connection& connection, CEOID record, std::size_t hint) {
   const std::size_t at = window_.FirstAtLeast(record, hint);
   if (at < window_.size() && window_[at].oid == record)
     return connection.Keep(database_, window_[at], windowDataVersion_, windowWrites_);
@@ -297,6 +345,7 @@ void DatabaseObject::FetchWindow(Connection& connection, std::int64_t dataVersio
   // between makes the window stale rather than passing for seen.
   const std::uint64_t writes = store_->writes.load(std::memory_order_acquire);
   window_.clear();
+  inPlace_.reset();
   bool toEnd = true;
   if (const auto& range = connection.IdRange(database_, dataVersion, writes)) {
     bool cutShort = false;

@@ -88,10 +88,16 @@ class Connection {
   //   Kept: the record's stored bytes, valid until the next Kept or Keep, or
   //   nothing.
   //   Keep: records a record just read by such a seek; false when the pass
-  //   has no room left for it.
+  //   has no room left for it. The last record refused so is still kept, on
+  //   its own until the next one: another handle of the thread seeking the
+  //   record right after (an appointment's row reads its first occurrence so)
+  //   then finds it too.
   std::optional<std::span<const BYTE>> Kept(CEOID database, CEOID record, std::int64_t dataVersion,
                                             std::uint64_t writes);
   bool Keep(CEOID database, RecordView record, std::int64_t dataVersion, std::uint64_t writes);
+  // Moves on whenever bytes that Kept answered may have moved or gone: a
+  // handle may read a kept record in place for as long as it stays the same.
+  std::uint64_t keptGeneration() const { return keptGeneration_; }
 
  private:
   struct Stamp {
@@ -119,7 +125,19 @@ class Connection {
     KeptPass current, previous;
   };
   KeptPasses& KeptFor(CEOID database, Stamp now);
+  // Adds a record to the current pass, moving the generation on when the
+  // pass's block has to move to hold it.
+  std::span<const BYTE> KeepInCurrent(KeptPasses& passes, RecordView record);
   std::unordered_map<CEOID, KeptPasses> kept_;
+  // The last record the passes had no room for.
+  struct Refused {
+    Stamp stamp;
+    CEOID database = 0;
+    CEOID record = 0;
+    std::vector<BYTE> bytes;
+  };
+  Refused refused_;
+  std::uint64_t keptGeneration_ = 0;
   // A value looked up, with the stamp it was looked up under.
   template <class Value>
   struct Cached {
@@ -216,8 +234,11 @@ class DatabaseObject : public kernel::KernelObject {
   // Keeps a record of the window, if it is there, for the seeks by id after it.
   // False when the connection had no room left for it.
   bool KeepFromWindow(Connection& connection, CEOID record);
-  // Positions after a record (after a read with auto-increment).
-  void MovePast(CEOID record) { cursor_ = static_cast<std::int64_t>(record) + 1; }
+  // Moves the position after a read with auto-increment.
+  void MovePast(CEOID record) {
+    cursor_ = static_cast<std::int64_t>(record) + 1;
+    inPlace_.reset();
+  }
   // Where in store order the next seek by id probably lands: right after the
   // last one, as when every hit of a level is sought in turn.
   std::int64_t nextIdPosition() const { return nextIdPosition_; }
@@ -242,6 +263,12 @@ class DatabaseObject : public kernel::KernelObject {
   std::int64_t JumpWindow() const;
 
   bool WindowCurrent(const Connection& connection, std::int64_t dataVersion) const;
+  // The window's record at or after position hint that is record, kept for
+  // the seeks by id after it; true when it is not there or was kept.
+  bool KeepWindowRecord(Connection& connection, CEOID record, std::size_t hint);
+  // The record a seek found kept, read where the connection keeps it, while
+  // nothing has moved it and the position is still on it.
+  std::optional<RecordView> KeptInPlace(const Connection& connection);
   bool WindowCovers(std::int64_t at) const;
   std::optional<RecordView> InWindow();
   // Reads the window again from the position, in a transaction of its own.
@@ -266,6 +293,13 @@ class DatabaseObject : public kernel::KernelObject {
   std::int64_t nextIdPosition_ = 0;
   std::int64_t idStride_ = 0;  // positions from the seek by id before to the last; not above 0 going back
   RecordBatch window_;
+  // A seek that finds its record kept by the connection reads it there rather
+  // than copying it into the window: the hits of a find posted after the
+  // search that kept them are each sought and read once, and a copy would
+  // cost as much as the rest of the seek. Good while the connection's kept
+  // generation is inPlaceGeneration_ and the window's stamp holds.
+  std::optional<RecordView> inPlace_;
+  std::uint64_t inPlaceGeneration_ = 0;
   std::size_t windowNext_ = 0;  // where the next read in order is found in the window
   // The pass followed: the ids read so far, and the connection and stamp it reads under.
   std::vector<CEOID> passIds_;

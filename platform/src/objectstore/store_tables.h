@@ -65,6 +65,8 @@ class RecordBatch {
     ends_.reserve(records);
     bytes_.reserve(bytes);
   }
+  // Whether records of bytes more can be added without moving the bytes held.
+  bool HasRoomFor(std::size_t bytes) const { return bytes_.capacity() - bytes_.size() >= bytes; }
   bool empty() const { return oids_.empty(); }
   std::size_t size() const { return oids_.size(); }
   CEOID front() const { return oids_.front(); }

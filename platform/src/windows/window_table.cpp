@@ -62,6 +62,7 @@ std::unique_ptr<Window> WindowTable::RemoveLocked(HWND handle) {
   if (found == windows_.end()) return nullptr;
   std::unique_ptr<Window> window = std::move(found->second);
   windows_.erase(found);
+  removals_.fetch_add(1, std::memory_order_acq_rel);
   if (auto owned = windowsOfThread_.find(window->threadId); owned != windowsOfThread_.end() && --owned->second <= 0)
     windowsOfThread_.erase(owned);
   UnlinkLocked(window.get());
@@ -108,10 +109,25 @@ bool IsLiveWindow(HWND handle) {
 }
 
 DWORD ThreadOfWindow(HWND handle) {
+  // A worker posts a find's rows to one window one after another, while the
+  // window's own thread takes the table's lock for every row it inserts: each
+  // thread keeps its last answer while no window has gone since.
+  struct Kept {
+    HWND handle = nullptr;
+    std::uint64_t removals = 0;
+    DWORD thread = 0;
+  };
+  static thread_local Kept kept;
   WindowTable& table = WindowTable::Instance();
+  // Taken before the table is read: a removal landing after it makes the
+  // answer kept below stale rather than passing for current.
+  const std::uint64_t removals = table.Removals();
+  if (kept.thread != 0 && kept.handle == handle && kept.removals == removals) return kept.thread;
   auto lock = table.Lock();
   Window* window = table.FindLocked(handle);
-  return window ? window->threadId : 0;
+  if (!window) return 0;
+  kept = Kept{handle, removals, window->threadId};
+  return window->threadId;
 }
 
 WNDPROC ProcedureOf(HWND handle) {

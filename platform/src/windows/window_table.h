@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -36,6 +37,10 @@ class WindowTable {
   void RaiseLocked(Window* window, bool toBack);
   void LinkChildLocked(Window* parent, Window* child);
   void UnlinkLocked(Window* window);
+  // How many windows have been removed so far: an answer about a handle looked
+  // up before the latest removal may be stale, one looked up since is current
+  // (handle values are never reused, and a window never changes its thread).
+  std::uint64_t Removals() const { return removals_.load(std::memory_order_acquire); }
 
   // Input state (handles; null when none).
   HWND active = nullptr;
@@ -49,6 +54,7 @@ class WindowTable {
   std::vector<Window*> topLevels_;
   std::unordered_map<DWORD, int> windowsOfThread_;
   std::uintptr_t nextHandle_ = 0x100000;
+  std::atomic<std::uint64_t> removals_{0};
 };
 
 // ---- small queries that take the lock themselves ----
