@@ -7,6 +7,7 @@
 #include "find/records/text_match.h"
 #include "find/settings/find_options.h"
 #include "platform/kernel.h"
+#include "platform/object_store.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ void ServeFind(WorkerContext& context, MatcherOps& ops, HANDLE store, CEOID stor
     // re-tests of later keystrokes (megabytes) goes now, before the rows come.
     for (SearchLevel& level : cache) level.digests.reset();
     if (!cache.back().hits.empty()) PostFinalLevel(context, cache.back(), store, storeId);
+    // The rows are made: the records the scan and the posts kept for them go.
+    quorix::ForgetKeptRecords();
     // Sent before the reply, so the dialog has it before the find's end.
     const MatcherOps::Unread unread = ops.Unreadable();
     if ((unread.items != 0 || unread.openError != 0) && context.dialog && !IsSearchCancelled())

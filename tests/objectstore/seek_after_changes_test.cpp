@@ -424,6 +424,34 @@ TEST(ObjectStoreSeeks, ARecordFoundKeptReadsAsItselfAfterOtherHandlesMoveOn) {
   CloseHandle(other);
 }
 
+// Once the thread lets its kept records go, a handle that found its record
+// among them reads it from the store instead (the address checker tells a read
+// of the freed room), and the seeks after that read their records as stored.
+TEST(ObjectStoreSeeks, AHandleReadingAKeptRecordReadsItFromTheStoreOnceTheyAreLetGo) {
+  ReaderOnNewDevice on;
+  ASSERT_EQ(on.ids.size(), static_cast<std::size_t>(kRecords));
+  const std::vector<CEOID>& ids = on.ids;
+  CEOID databaseId = 0;
+  HANDLE other = CeOpenDatabase(&databaseId, kDatabase, 0, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+
+  quorix::ObjectStoreSnapshot request;
+  EXPECT_EQ(SeekAndRead(other, ids[5]), std::make_pair(ids[5], NumberedSubject(5)));
+  EXPECT_EQ(SeekAndRead(other, ids[6]), std::make_pair(ids[6], NumberedSubject(6)));
+  ASSERT_EQ(CeSeekDatabase(on.reader, CEDB_SEEK_CEOID, ids[6], nullptr), ids[6]);
+  quorix::ForgetKeptRecords();
+  EXPECT_EQ(ReadSubject(on.reader), std::make_pair(ids[6], NumberedSubject(6)));
+  EXPECT_EQ(ReadSubject(on.reader), std::make_pair(ids[7], NumberedSubject(7)));
+  quorix::ForgetKeptRecords();
+  for (int i : {6, 1, 2}) {
+    EXPECT_EQ(SeekAndRead(other, ids[static_cast<std::size_t>(i)]),
+              std::make_pair(ids[static_cast<std::size_t>(i)], NumberedSubject(i)));
+  }
+  CloseHandle(other);
+  // A thread that never read keeps nothing to let go.
+  std::thread([] { quorix::ForgetKeptRecords(); }).join();
+}
+
 // The rows of a find: one handle seeks each hit in turn and reads it, and a
 // second handle seeks and reads the same record right after (as an
 // appointment's row reads its first occurrence), hits a few apart and then

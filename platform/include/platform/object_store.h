@@ -152,6 +152,12 @@ namespace quorix {
 // since the pass has no room for them either.
 bool KeepReadRecordForSeeks(HANDLE database, CEOID record);
 
+// Lets go of every record this thread keeps for its seeks (see
+// KeepReadRecordForSeeks), a few MiB after a scan: a search worker whose find
+// has posted its rows needs none of them again. A handle that was reading a
+// kept record reads it from the store again.
+void ForgetKeptRecords();
+
 // One view of the object store for a stretch of work on one thread, such as
 // one request of a search worker: while it lives, the thread's object store
 // reads see the store as it was when it began, and no call pays a transaction

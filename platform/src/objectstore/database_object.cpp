@@ -102,6 +102,12 @@ Connection::KeptPasses& Connection::KeptFor(CEOID database, Stamp now) {
   return passes;
 }
 
+void Connection::ForgetKept() {
+  kept_.clear();
+  refused_ = Refused();
+  ++keptGeneration_;
+}
+
 std::span<const BYTE> Connection::KeepInCurrent(KeptPasses& passes, RecordView record) {
   // The first record of a pass reserves its room, which may move the block.
   if (passes.current.records.empty() || !passes.current.records.HasRoomFor(record.encoded.size()))

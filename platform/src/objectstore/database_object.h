@@ -98,6 +98,8 @@ class Connection {
   // Moves on whenever bytes that Kept answered may have moved or gone: a
   // handle may read a kept record in place for as long as it stays the same.
   std::uint64_t keptGeneration() const { return keptGeneration_; }
+  // Lets every kept record go, and the memory their passes hold.
+  void ForgetKept();
 
  private:
   struct Stamp {

@@ -210,6 +210,13 @@ bool quorix::KeepReadRecordForSeeks(HANDLE database, CEOID record) {
   });
 }
 
+void quorix::ForgetKeptRecords() {
+  Guarded(0, [] {
+    if (Connection* reader = CurrentStore()->OpenReaderOfThisThread()) reader->ForgetKept();
+    return 0;
+  });
+}
+
 CEOID CeReadRecordProps(HANDLE database, DWORD flags, WORD* propertyCount, CEPROPID* propertyIds, BYTE** buffer,
                         DWORD* bufferSize) {
   return ReadRecord(database, flags, propertyCount, propertyIds, buffer, bufferSize);
