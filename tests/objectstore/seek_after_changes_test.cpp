@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -393,61 +394,57 @@ std::pair<CEOID, std::u16string> SeekAndRead(HANDLE db, CEOID id) {
                                                                 : std::make_pair(CEOID{0}, std::u16string());
 }
 
-// A handle that found its record among those the thread keeps reads it there.
+// Another handle of the thread reads and so keeps records 5 and 6; the
+// reader then finds 6 kept, and reads it in place.
+class ReaderFindingAKeptRecord : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(ids.size(), static_cast<std::size_t>(kRecords));
+    CEOID databaseId = 0;
+    other = CeOpenDatabase(&databaseId, kDatabase, 0, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    request.emplace();
+    EXPECT_EQ(SeekAndRead(other, ids[5]), std::make_pair(ids[5], NumberedSubject(5)));
+    EXPECT_EQ(SeekAndRead(other, ids[6]), std::make_pair(ids[6], NumberedSubject(6)));
+    ASSERT_EQ(CeSeekDatabase(on.reader, CEDB_SEEK_CEOID, ids[6], nullptr), ids[6]);
+  }
+  void TearDown() override {
+    request.reset();
+    if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+  }
+  // Reads record i through the other handle, which expects it as stored.
+  void OtherReads(int i) {
+    EXPECT_EQ(SeekAndRead(other, ids[static_cast<std::size_t>(i)]),
+              std::make_pair(ids[static_cast<std::size_t>(i)], NumberedSubject(i)));
+  }
+
+  ReaderOnNewDevice on;
+  const std::vector<CEOID>& ids = on.ids;
+  HANDLE other = INVALID_HANDLE_VALUE;
+  std::optional<quorix::ObjectStoreSnapshot> request;
+};
+
 // Other handles of the thread seeking meanwhile start new passes, which reuse
 // the room the record lay in for other records: the handle still reads its
 // own record, never what now lies where it was.
-TEST(ObjectStoreSeeks, ARecordFoundKeptReadsAsItselfAfterOtherHandlesMoveOn) {
-  ReaderOnNewDevice on;
-  ASSERT_EQ(on.ids.size(), static_cast<std::size_t>(kRecords));
-  const std::vector<CEOID>& ids = on.ids;
-  CEOID databaseId = 0;
-  HANDLE other = CeOpenDatabase(&databaseId, kDatabase, 0, 0, nullptr);
-  ASSERT_NE(other, INVALID_HANDLE_VALUE);
-
-  quorix::ObjectStoreSnapshot request;
-  // The other handle reads and so keeps records 5 and 6; the reader then
-  // finds 6 kept.
-  EXPECT_EQ(SeekAndRead(other, ids[5]), std::make_pair(ids[5], NumberedSubject(5)));
-  EXPECT_EQ(SeekAndRead(other, ids[6]), std::make_pair(ids[6], NumberedSubject(6)));
-  ASSERT_EQ(CeSeekDatabase(on.reader, CEDB_SEEK_CEOID, ids[6], nullptr), ids[6]);
+TEST_F(ReaderFindingAKeptRecord, ReadsItAsItselfAfterOtherHandlesMoveOn) {
   // Two passes that go back: the second reuses the room of the pass that
   // held 5 and 6 for records of the same size.
-  EXPECT_EQ(SeekAndRead(other, ids[1]), std::make_pair(ids[1], NumberedSubject(1)));
-  for (int i : {0, 2, 3, 4}) {
-    EXPECT_EQ(SeekAndRead(other, ids[static_cast<std::size_t>(i)]),
-              std::make_pair(ids[static_cast<std::size_t>(i)], NumberedSubject(i)));
-  }
+  for (int i : {1, 0, 2, 3, 4}) OtherReads(i);
   EXPECT_EQ(ReadSubject(on.reader), std::make_pair(ids[6], NumberedSubject(6)));
   // A read with auto-increment moves on: the next read is the next record.
   EXPECT_EQ(ReadSubject(on.reader), std::make_pair(ids[7], NumberedSubject(7)));
-  CloseHandle(other);
 }
 
-// Once the thread lets its kept records go, a handle that found its record
-// among them reads it from the store instead (the address checker tells a read
-// of the freed room), and the seeks after that read their records as stored.
-TEST(ObjectStoreSeeks, AHandleReadingAKeptRecordReadsItFromTheStoreOnceTheyAreLetGo) {
-  ReaderOnNewDevice on;
-  ASSERT_EQ(on.ids.size(), static_cast<std::size_t>(kRecords));
-  const std::vector<CEOID>& ids = on.ids;
-  CEOID databaseId = 0;
-  HANDLE other = CeOpenDatabase(&databaseId, kDatabase, 0, 0, nullptr);
-  ASSERT_NE(other, INVALID_HANDLE_VALUE);
-
-  quorix::ObjectStoreSnapshot request;
-  EXPECT_EQ(SeekAndRead(other, ids[5]), std::make_pair(ids[5], NumberedSubject(5)));
-  EXPECT_EQ(SeekAndRead(other, ids[6]), std::make_pair(ids[6], NumberedSubject(6)));
-  ASSERT_EQ(CeSeekDatabase(on.reader, CEDB_SEEK_CEOID, ids[6], nullptr), ids[6]);
+// Once the thread lets its kept records go, the handle reads its record from
+// the store instead (the address checker tells a read of the freed room), and
+// the seeks after that read their records as stored.
+TEST_F(ReaderFindingAKeptRecord, ReadsItFromTheStoreOnceTheThreadLetsKeptRecordsGo) {
   quorix::ForgetKeptRecords();
   EXPECT_EQ(ReadSubject(on.reader), std::make_pair(ids[6], NumberedSubject(6)));
   EXPECT_EQ(ReadSubject(on.reader), std::make_pair(ids[7], NumberedSubject(7)));
   quorix::ForgetKeptRecords();
-  for (int i : {6, 1, 2}) {
-    EXPECT_EQ(SeekAndRead(other, ids[static_cast<std::size_t>(i)]),
-              std::make_pair(ids[static_cast<std::size_t>(i)], NumberedSubject(i)));
-  }
-  CloseHandle(other);
+  for (int i : {6, 1, 2}) OtherReads(i);
   // A thread that never read keeps nothing to let go.
   std::thread([] { quorix::ForgetKeptRecords(); }).join();
 }
