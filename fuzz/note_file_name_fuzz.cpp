@@ -13,10 +13,20 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   quorix::fuzzing::ProcessDevice();
-  // The row's labels and the alarm text's format come from the resource library.
+  // The row's labels and the alarm text's format come from the resource library,
+  // looked up once as the note poster does for a whole find.
   quorix::fuzzing::LoadResourceLibrary();
   return 0;
 }
+
+namespace {
+
+const NoteRowTexts& RowTexts() {
+  static const NoteRowTexts texts = NoteRowTexts::Load();
+  return texts;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 4096) return 0;
@@ -27,10 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ParseAlarmId(path);
 
   NoteFileInfo info;
-  if (ParseNoteFileName(info, path.c_str())) NoteDateText(info);
+  if (ParseNoteFileName(info, path.c_str())) NoteDateText(info, RowTexts());
 
   auto result = std::make_unique<FindResult>();
-  const bool made = MakeNoteResult(path.c_str(), result.get());
+  const bool made = MakeNoteResult(path.c_str(), RowTexts(), result.get());
   const bool empty = path.empty() || path[0] == u'\0';
   if (made == empty) {
     std::fprintf(stderr, "note_file_name_fuzz: MakeNoteResult answered %d for a path that is %sempty\n", made,
