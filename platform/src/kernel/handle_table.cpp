@@ -38,11 +38,22 @@ TablePart& PartOf(std::uintptr_t value) {
 }
 
 // Handles are looked up for every object store read, by several workers at
-// once; each thread keeps its last few answers, good until any handle is
-// closed (values are never reused, so only a close can change an answer).
+// once; each thread keeps its last few answers, good until a handle of the
+// same part is closed (values are never reused, so only a close can change an
+// answer). Closes are counted per part, each count on a cache line of its own:
+// the notes worker closes a note for every note it tests, and one count for the
+// whole table would send every other worker's look-ups back to the table.
 // The objects are held weakly, so that a cached answer never keeps a closed
 // object, and its close hook, alive.
-std::atomic<std::uint64_t> g_closes{0};
+struct alignas(64) CloseCount {
+  std::atomic<std::uint64_t> closes{0};
+};
+
+CloseCount& CloseCountOf(std::uintptr_t value) {
+  // Never destroyed, like the table's parts.
+  static auto* counts = new std::array<CloseCount, kTableParts>;
+  return (*counts)[(value / kHandleStep) % kTableParts];
+}
 
 struct CachedLookup {
   std::uintptr_t handle = 0;
@@ -53,11 +64,13 @@ constexpr std::size_t kCachedLookups = 4;
 [[gnu::tls_model("initial-exec")]] thread_local std::array<CachedLookup, kCachedLookups> t_lookups;
 [[gnu::tls_model("initial-exec")]] thread_local std::size_t t_nextLookup = 0;
 
-void CountClose() { g_closes.fetch_add(1, std::memory_order_acq_rel); }
+void CountClose(std::uintptr_t value) { CloseCountOf(value).closes.fetch_add(1, std::memory_order_acq_rel); }
 
 }  // namespace
 
-std::uint64_t HandleCloses() { return g_closes.load(std::memory_order_acquire); }
+std::uint64_t HandleCloses(HANDLE handle) {
+  return CloseCountOf(reinterpret_cast<std::uintptr_t>(handle)).closes.load(std::memory_order_acquire);
+}
 
 HANDLE RegisterHandle(std::shared_ptr<KernelObject> object) {
   const std::uintptr_t value = g_nextHandle.fetch_add(kHandleStep, std::memory_order_relaxed);
@@ -71,7 +84,7 @@ std::shared_ptr<KernelObject> LookupHandle(HANDLE handle) {
   const auto key = reinterpret_cast<std::uintptr_t>(handle);
   // Taken before the table is read: a close landing after it makes the answer
   // kept below stale rather than passing for current.
-  const std::uint64_t closes = g_closes.load(std::memory_order_acquire);
+  const std::uint64_t closes = HandleCloses(handle);
   for (const CachedLookup& cached : t_lookups) {
     if (cached.handle == key && cached.closes == closes) {
       if (auto object = cached.object.lock()) return object;
@@ -97,7 +110,7 @@ std::shared_ptr<KernelObject> UnregisterHandle(HANDLE handle) {
   if (found == table.objects.end()) return nullptr;
   std::shared_ptr<KernelObject> object = std::move(found->second);
   table.objects.erase(found);
-  CountClose();
+  CountClose(reinterpret_cast<std::uintptr_t>(handle));
   return object;
 }
 
@@ -113,7 +126,7 @@ bool CloseHandleOfKind(HANDLE handle, bool (*isKind)(const KernelObject&)) {
     }
     closed = std::move(found->second);
     table.objects.erase(found);
-    CountClose();
+    CountClose(reinterpret_cast<std::uintptr_t>(handle));
   }
   // The close hook runs here, outside the table's lock, so it may use handles itself.
   return true;

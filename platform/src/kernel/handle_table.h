@@ -44,10 +44,11 @@ HANDLE RegisterHandle(std::shared_ptr<KernelObject> object);
 // The object behind a handle, or null (closed, never issued).
 std::shared_ptr<KernelObject> LookupHandle(HANDLE handle);
 
-// How many handles have been closed in the process so far: an answer looked up
-// before the latest close may be stale, one looked up since is current (values
-// are never reused, so only a close can change an answer).
-std::uint64_t HandleCloses();
+// How many handles of the handle's part of the table have been closed so far:
+// an answer for it looked up before the latest such close may be stale, one
+// looked up since is current (values are never reused, so only a close can
+// change an answer).
+std::uint64_t HandleCloses(HANDLE handle);
 
 // The object behind a handle when it is of kind T, else null.
 //
@@ -68,7 +69,7 @@ std::shared_ptr<T> LookupHandleOf(HANDLE handle) {
   [[gnu::tls_model("initial-exec")]] static thread_local Kept kept;
   // Taken before the table is read: a close landing after it makes the answer
   // kept below stale rather than passing for current.
-  const std::uint64_t closes = HandleCloses();
+  const std::uint64_t closes = HandleCloses(handle);
   if (kept.handle == handle && kept.closes == closes) {
     if (std::shared_ptr<T> object = kept.object.lock()) return object;
   }
