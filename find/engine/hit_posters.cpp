@@ -28,14 +28,10 @@ std::unique_ptr<FindResult> BuildResult(const WorkerContext& context, HANDLE sto
   else
     return nullptr;
 
-  // Every row of a worker shows its one label: the rows share one copy of it.
-  thread_local CompactText label;
-  if (label != WideStringView(context.kindLabel)) label = context.kindLabel;
-
   auto result = std::make_unique<FindResult>();
   result->item = recordId;
   result->kind = kind;
-  result->label = label;
+  result->label = context.kindLabel;
   if (!BuildContactOrTaskResult(MakeRecordSearchContext(context), store, storeId, recordId, *result)) return nullptr;
   return result;
 }

@@ -37,8 +37,9 @@ struct WorkerContext {
   DWORD coordinatorThreadId = 0;      // receiver of WM_WORKER_PREPARED and WM_WORKER_FOUND
   int index = 0;                      // 0 notes, 1 appointments, 2 contacts, 3 tasks
   WideString storeName;               // empty for notes
-  WideString kindLabel;
-  WideString allDayLabel;  // appointments only
+  // Every row of the worker's kind shows one of these: the rows share them.
+  CompactText kindLabel;
+  CompactText allDayLabel;  // appointments only
   HANDLE displayMutex = nullptr;
   BuildResultProc buildResult = nullptr;  // none for appointments
   PostHitsProc postHits = nullptr;

@@ -20,6 +20,10 @@ std::string WideToUtf8(WideStringView wide);
 // The same, appended to out: a writer of many texts reuses one buffer.
 void AppendWideAsUtf8(WideStringView wide, std::string& out);
 
+// Whether every byte is ASCII: such a UTF-8 text converts unit for unit, and
+// back to the same bytes.
+bool IsAscii(std::string_view utf8);
+
 // Length of a zero-terminated UTF-16 text in units; 0 for a null pointer.
 std::size_t WideLength(LPCWSTR text);
 

@@ -137,6 +137,13 @@ void AppendWideAsUtf8(WideStringView wide, std::string& out) {
   }
 }
 
+bool IsAscii(std::string_view utf8) {
+  for (const char c : utf8) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 std::string WideToUtf8(WideStringView wide) {
   std::string out;
   AppendWideAsUtf8(wide, out);

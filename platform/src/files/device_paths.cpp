@@ -8,7 +8,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string_view>
@@ -116,7 +115,7 @@ int RootDescriptor() {
 // of notes holds thousands, and only a name the device cannot have spelt so is
 // looked for among them.
 bool FoldsTo(std::string_view hostName, const WideString& wanted) {
-  if (std::all_of(hostName.begin(), hostName.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  if (IsAscii(hostName)) {
     if (hostName.size() != wanted.size()) return false;
     for (std::size_t i = 0; i < hostName.size(); ++i) {
       if (CharUpperUnit(static_cast<WCHAR>(hostName[i])) != wanted[i]) return false;

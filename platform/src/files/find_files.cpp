@@ -92,8 +92,8 @@ class FindObject : public kernel::KernelObject {
 // bytes is not valid UTF-8 (an ASCII name always is).
 std::optional<FoundEntry> Describe(const std::filesystem::path& folder, int folderFd, const std::string& hostName,
                                    WideString name, bool atRoot) {
-  const bool ascii = std::all_of(hostName.begin(), hostName.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (name.size() >= MAX_PATH || !IsValidDeviceName(name) || (!ascii && WideToUtf8(name) != hostName)) return std::nullopt;
+  if (name.size() >= MAX_PATH || !IsValidDeviceName(name) || (!IsAscii(hostName) && WideToUtf8(name) != hostName))
+    return std::nullopt;
   struct stat info {};
   if (::fstatat(folderFd, hostName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   const bool link = S_ISLNK(info.st_mode);

@@ -121,14 +121,12 @@ std::span<const BYTE> Connection::KeptPass::Add(RecordView record) {
   if (records.empty()) records.reserve(kKeptPassBytes / 128, kKeptPassBytes);
   index.emplace(record.oid, records.size());
   records.Add(record.oid, record.encoded);
-  bytes += record.encoded.size();
   return records[records.size() - 1].encoded;
 }
 
 void Connection::KeptPass::clear() {
   records.clear();
   index.clear();
-  bytes = 0;
 }
 
 std::optional<std::span<const BYTE>> Connection::Kept(CEOID database, CEOID record, std::int64_t dataVersion,
@@ -156,7 +154,7 @@ std::optional<std::span<const BYTE>> Connection::Kept(CEOID database, CEOID reco
 
 bool Connection::Keep(CEOID database, RecordView record, std::int64_t dataVersion, std::uint64_t writes) {
   KeptPasses& passes = KeptFor(database, Stamp{writes, dataVersion});
-  if (passes.current.bytes + record.encoded.size() > kKeptPassBytes) {
+  if (passes.current.records.Bytes() + record.encoded.size() > kKeptPassBytes) {
     refused_.stamp = passes.stamp;
     refused_.database = database;
     refused_.record = record.oid;

@@ -116,7 +116,6 @@ class Connection {
   struct KeptPass {
     RecordBatch records;
     std::unordered_map<CEOID, std::size_t> index;
-    std::size_t bytes = 0;
 
     std::span<const BYTE> Add(RecordView record);
     void clear();

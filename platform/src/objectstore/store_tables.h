@@ -67,6 +67,8 @@ class RecordBatch {
   }
   // Whether records of bytes more can be added without moving the bytes held.
   bool HasRoomFor(std::size_t bytes) const { return bytes_.capacity() - bytes_.size() >= bytes; }
+  // The bytes of the records held, all together.
+  std::size_t Bytes() const { return bytes_.size(); }
   bool empty() const { return oids_.empty(); }
   std::size_t size() const { return oids_.size(); }
   CEOID front() const { return oids_.front(); }
