@@ -27,6 +27,12 @@ constexpr auto kGuard = std::chrono::seconds(30);
 
 Display* AsDisplay(void* display) { return static_cast<Display*>(display); }
 
+// The test reads other clients' windows, which they may destroy between the
+// tree's listing and the read of a title or image. Xlib's own handler would end
+// the test process in the middle of the test (with the program it started still
+// running); here the call just fails, and its status says so.
+int IgnoreRequestErrors(Display*, XErrorEvent*) { return 0; }
+
 std::optional<unsigned long> FindByTitle(Display* display, Window parent, const std::string& title) {
   Window root = 0, parentOut = 0;
   Window* children = nullptr;
@@ -80,6 +86,7 @@ XServer::XServer() {
   const auto start = std::chrono::steady_clock::now();
   while (std::chrono::steady_clock::now() - start < kGuard) {
     if (Display* display = XOpenDisplay(name_.c_str())) {
+      XSetErrorHandler(IgnoreRequestErrors);
       display_ = display;
       return;
     }
