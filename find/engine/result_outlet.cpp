@@ -22,9 +22,7 @@ ResultOutlet::ResultOutlet(const DialogSink& dialog, HANDLE displayMutex)
   TryToHold(0);
 }
 
-ResultOutlet::~ResultOutlet() {
-  if (ownsMutex_) ReleaseMutex(displayMutex_);
-}
+ResultOutlet::~ResultOutlet() { GiveBack(); }
 
 bool ResultOutlet::Open() const { return state_ != State::Closed && !IsSearchCancelled(); }
 
@@ -45,6 +43,12 @@ void ResultOutlet::Take(std::unique_ptr<FindResult> result) {
 void ResultOutlet::Finish() {
   if (state_ == State::Queueing) TryToHold(INFINITE);
   Close();
+  GiveBack();
+}
+
+void ResultOutlet::GiveBack() {
+  if (ownsMutex_) ReleaseMutex(displayMutex_);
+  ownsMutex_ = false;
 }
 
 void ResultOutlet::TryToHold(DWORD milliseconds) {

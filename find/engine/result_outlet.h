@@ -37,7 +37,7 @@ class ResultOutlet {
 
   // Tries the mutex at once, so that a worker with no one ahead of it never queues.
   ResultOutlet(const DialogSink& dialog, HANDLE displayMutex);
-  // Gives the mutex back if the outlet took it; frees whatever is still queued.
+  // Gives the mutex back if the outlet still holds it; frees whatever is still queued.
   ~ResultOutlet();
   ResultOutlet(const ResultOutlet&) = delete;
   ResultOutlet& operator=(const ResultOutlet&) = delete;
@@ -52,7 +52,8 @@ class ResultOutlet {
 
   // The poster is done: waits for the mutex without time limit if it is not
   // held yet, then posts the queue in order (or frees it, when the wait failed or
-  // the search was stopped). Results taken afterwards are freed.
+  // the search was stopped), and gives the mutex back. Results taken afterwards
+  // are freed.
   void Finish();
 
  private:
@@ -66,6 +67,7 @@ class ResultOutlet {
   void TryToHold(DWORD milliseconds);
   void PostQueue();
   void Close();
+  void GiveBack();
 
   const DialogSink& dialog_;
   HANDLE displayMutex_;
