@@ -110,6 +110,22 @@ class WorkerLoopTest : public ::testing::Test {
     ASSERT_TRUE(log.WaitFor(EventKind::Dialog, -1, WM_FIND_COMPLETE, before + 1));
   }
 
+  // A stop, waited for: the second stop only beeps; once it is heard, the first
+  // has set the stop.
+  bool StopAndWait() {
+    engine.Stop();
+    engine.Stop();
+    return log.WaitFor(EventKind::Beep);
+  }
+
+  // The display mutex, taken by the test as another worker posting would hold it.
+  UniqueHandle TakeDisplayMutex() {
+    UniqueHandle mutex(CreateMutexW(nullptr, FALSE, DisplayMutexName));
+    EXPECT_TRUE(mutex.Valid());
+    EXPECT_EQ(WaitForSingleObject(mutex.Get(), 0), WAIT_OBJECT_0);
+    return mutex;
+  }
+
   std::vector<EngineEvent> FinalEvents() {
     engine.Shutdown();
     return log.Events();
@@ -230,9 +246,7 @@ TEST_F(WorkerLoopTest, AWorkerBuildsItsRowsWhileAnotherHoldsTheDisplayMutex) {
     if (record == ItemCount) log.Add({EventKind::Marker, ContactsWorker, 0, u"building the last result"});
   };
   Start(SearchScopeContacts);
-  UniqueHandle displayMutex(CreateMutexW(nullptr, FALSE, DisplayMutexName));
-  ASSERT_TRUE(displayMutex.Valid());
-  ASSERT_EQ(WaitForSingleObject(displayMutex.Get(), 0), WAIT_OBJECT_0);
+  UniqueHandle displayMutex = TakeDisplayMutex();
   engine.Find(u"ab");
   EXPECT_TRUE(log.WaitFor(EventKind::Marker, ContactsWorker));
   EXPECT_EQ(Count(log.Events(), EventKind::Dialog), 0) << Dump(log.Events());
@@ -257,15 +271,10 @@ TEST_F(WorkerLoopTest, AStopWhileAWorkerBuildsAheadEndsTheBuildingAndPostsNothin
     buildingMayGoOn.Pass();
   };
   Start(SearchScopeContacts);
-  UniqueHandle displayMutex(CreateMutexW(nullptr, FALSE, DisplayMutexName));
-  ASSERT_TRUE(displayMutex.Valid());
-  ASSERT_EQ(WaitForSingleObject(displayMutex.Get(), 0), WAIT_OBJECT_0);
+  UniqueHandle displayMutex = TakeDisplayMutex();
   engine.Find(u"ab");
   EXPECT_TRUE(log.WaitFor(EventKind::Marker, ContactsWorker));
-  engine.Stop();
-  // The second stop only beeps; once it is heard, the first has set the stop.
-  engine.Stop();
-  EXPECT_TRUE(log.WaitFor(EventKind::Beep));
+  EXPECT_TRUE(StopAndWait());
   buildingMayGoOn.Open();
   ReleaseMutex(displayMutex.Get());
   ASSERT_TRUE(log.WaitFor(EventKind::Dialog, -1, WM_FIND_COMPLETE));
@@ -353,10 +362,7 @@ TEST_F(WorkerLoopTest, AStopDuringAScanEndsItAtTheNextItemAndPostsNothing) {
   Start(SearchScopeContacts);
   engine.Find(u"ab");
   ASSERT_TRUE(log.WaitFor(EventKind::Marker, ContactsWorker));
-  engine.Stop();
-  // The second stop only beeps; once it is heard, the first has set the stop.
-  engine.Stop();
-  ASSERT_TRUE(log.WaitFor(EventKind::Beep));
+  ASSERT_TRUE(StopAndWait());
   scanMayGoOn.Open();
   ASSERT_TRUE(log.WaitFor(EventKind::Dialog, -1, WM_FIND_COMPLETE));
 
@@ -376,9 +382,7 @@ TEST_F(WorkerLoopTest, AStopWhileHitsArePostedEndsBeforeTheNextHit) {
   Start(SearchScopeContacts);
   engine.Find(u"ab");
   ASSERT_TRUE(log.WaitFor(EventKind::Marker, ContactsWorker));
-  engine.Stop();
-  engine.Stop();
-  ASSERT_TRUE(log.WaitFor(EventKind::Beep));
+  ASSERT_TRUE(StopAndWait());
   postingMayGoOn.Open();
   ASSERT_TRUE(log.WaitFor(EventKind::Dialog, -1, WM_FIND_COMPLETE));
 
