@@ -2,22 +2,20 @@
 // appointment and of its matching changed occurrences.
 #include "find/engine/appointment_poster.h"
 
-#include "find/engine/hit_posters.h"
 #include "find/engine/record_search_context.h"
-#include "find/engine/search_cancelled.h"
 #include "find/records/appointment_results.h"
 
-void PostAppointmentHits(const SearchLevel& level, WorkerContext& context, HANDLE store, CEOID storeId) {
-  if (!context.dialog) return;
+void PostAppointmentHits(const SearchLevel& level, WorkerContext& context, ResultOutlet& outlet, HANDLE store,
+                         CEOID storeId) {
   const RecordSearchContext records = MakeRecordSearchContext(context);
   const AppointmentLabels labels{context.kindLabel, context.allDayLabel};
   for (const RecordHit& hit : level.hits) {
-    if (IsSearchCancelled()) return;
+    if (!outlet.Open()) return;
     FindResultList results;
     if (!BuildAppointmentResults(records, labels, context.searchText, store, storeId, hit.recordId, hit.matchFlags,
                                  results)) {
       continue;
     }
-    for (std::unique_ptr<FindResult>& result : results) PostFindResult(*context.dialog, std::move(result));
+    for (std::unique_ptr<FindResult>& result : results) outlet.Take(std::move(result));
   }
 }

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "find/engine/level_cache.h"
+#include "find/engine/result_outlet.h"
 #include "find/engine/worker_context.h"
 #include "platform/object_store.h"
 
-// A PostHitsProc. Stops before the next hit once SearchCancelled is set.
-void PostAppointmentHits(const SearchLevel& level, WorkerContext& context, HANDLE store, CEOID storeId);
+// A PostHitsProc. Stops before the next hit once the outlet is no longer open.
+void PostAppointmentHits(const SearchLevel& level, WorkerContext& context, ResultOutlet& outlet, HANDLE store,
+                         CEOID storeId);

@@ -3,19 +3,14 @@
 
 #include "find/engine/engine_messages.h"
 #include "find/engine/record_search_context.h"
-#include "find/engine/search_cancelled.h"
 #include "find/records/contact_task_result.h"
 
-void PostFindResult(const DialogSink& dialog, std::unique_ptr<FindResult> result) {
-  if (dialog.Post(WM_FIND_RESULT, 0, reinterpret_cast<LPARAM>(result.get()))) result.release();
-}
-
-void PostRecordHits(const SearchLevel& level, WorkerContext& context, HANDLE store, CEOID storeId) {
-  if (!context.buildResult || !context.dialog) return;
+void PostRecordHits(const SearchLevel& level, WorkerContext& context, ResultOutlet& outlet, HANDLE store,
+                    CEOID storeId) {
+  if (!context.buildResult) return;
   for (const RecordHit& hit : level.hits) {
-    if (IsSearchCancelled()) return;
-    if (auto result = context.buildResult(context, store, storeId, hit.recordId))
-      PostFindResult(*context.dialog, std::move(result));
+    if (!outlet.Open()) return;
+    if (auto result = context.buildResult(context, store, storeId, hit.recordId)) outlet.Take(std::move(result));
   }
 }
 

@@ -3,18 +3,15 @@
 
 #include <memory>
 
-#include "find/engine/hit_posters.h"
 #include "find/engine/note_file_name.h"
-#include "find/engine/search_cancelled.h"
 
-void PostNoteHits(const SearchLevel& level, WorkerContext& context, HANDLE, CEOID) {
-  if (!context.dialog) return;
+void PostNoteHits(const SearchLevel& level, WorkerContext&, ResultOutlet& outlet, HANDLE, CEOID) {
   // The rows' texts are looked up in the resource library once for the whole find.
   const NoteRowTexts texts = NoteRowTexts::Load();
   for (const RecordHit& hit : level.hits) {
-    if (IsSearchCancelled()) return;
+    if (!outlet.Open()) return;
     auto result = std::make_unique<FindResult>();
     if (hit.notePath && MakeNoteResult(hit.notePath->c_str(), texts, result.get()))
-      PostFindResult(*context.dialog, std::move(result));
+      outlet.Take(std::move(result));
   }
 }

@@ -15,15 +15,17 @@
 #include "platform/wide_string.h"
 
 class DialogSink;
+class ResultOutlet;
 struct WorkerContext;
 
 // A kind's result builder: a new FindResult for one record hit, or null when
 // the hit is not worth a row.
 using BuildResultProc = std::unique_ptr<FindResult> (*)(const WorkerContext& context, HANDLE store, CEOID storeId,
                                                         CEOID recordId);
-// A kind's hit poster: posts the FindResults of a find's final level to the
-// dialog, one group, with the display mutex held.
-using PostHitsProc = void (*)(const SearchLevel& level, WorkerContext& context, HANDLE store, CEOID storeId);
+// A kind's hit poster: builds the FindResults of a find's final level and hands
+// each to the outlet, which posts them to the dialog as one group.
+using PostHitsProc = void (*)(const SearchLevel& level, WorkerContext& context, ResultOutlet& outlet, HANDLE store,
+                              CEOID storeId);
 
 struct WorkerSlot {
   ThreadControl control;

@@ -3,6 +3,7 @@
 
 #include "find/engine/dialog_sink.h"
 #include "find/engine/engine_messages.h"
+#include "find/engine/result_outlet.h"
 #include "find/engine/search_cancelled.h"
 #include "find/records/text_match.h"
 #include "find/settings/find_options.h"
@@ -23,13 +24,14 @@ void Reply(const WorkerContext& context, UINT message) {
   PostThreadMessageW(context.coordinatorThreadId, message, static_cast<WPARAM>(context.index), 0);
 }
 
-// Posts the final level's hits as one group: the display mutex keeps the hits of
-// two workers from interleaving in the list.
+// Posts the final level's hits as one group: the outlet holds the display mutex
+// while it posts, which keeps the hits of two workers from interleaving in the
+// list, and queues what the poster builds until it holds it.
 void PostFinalLevel(WorkerContext& context, const SearchLevel& level, HANDLE store, CEOID storeId) {
-  const DWORD waited = WaitForSingleObject(context.displayMutex, INFINITE);
-  if (waited == WAIT_OBJECT_0 && !IsSearchCancelled() && context.postHits)
-    context.postHits(level, context, store, storeId);
-  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) ReleaseMutex(context.displayMutex);
+  if (!context.postHits || !context.dialog) return;
+  ResultOutlet outlet(*context.dialog, context.displayMutex);
+  context.postHits(level, context, outlet, store, storeId);
+  outlet.Finish();
 }
 
 void ServeFind(WorkerContext& context, MatcherOps& ops, HANDLE store, CEOID storeId, const WideString& text) {

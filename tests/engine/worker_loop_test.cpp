@@ -110,6 +110,22 @@ class WorkerLoopTest : public ::testing::Test {
     ASSERT_TRUE(log.WaitFor(EventKind::Dialog, -1, WM_FIND_COMPLETE, before + 1));
   }
 
+  // A stop, waited for: the second stop only beeps; once it is heard, the first
+  // has set the stop.
+  bool StopAndWait() {
+    engine.Stop();
+    engine.Stop();
+    return log.WaitFor(EventKind::Beep);
+  }
+
+  // The display mutex, taken by the test as another worker posting would hold it.
+  UniqueHandle TakeDisplayMutex() {
+    UniqueHandle mutex(CreateMutexW(nullptr, FALSE, DisplayMutexName));
+    EXPECT_TRUE(mutex.Valid());
+    EXPECT_EQ(WaitForSingleObject(mutex.Get(), 0), WAIT_OBJECT_0);
+    return mutex;
+  }
+
   std::vector<EngineEvent> FinalEvents() {
     engine.Shutdown();
     return log.Events();
@@ -213,6 +229,62 @@ TEST_F(WorkerLoopTest, AWorkerHoldsTheDisplayMutexWhileItPostsItsHits) {
   EXPECT_EQ(ResultTexts(FinalEvents()), (Texts16{u"ab 1", u"ab 2", u"ab 3"}));
 }
 
+// The items "ab 0" to "ab <count - 1>", and the same as the texts of their rows.
+std::vector<WideString> NumberedItems(int count) {
+  std::vector<WideString> items;
+  for (int i = 0; i < count; ++i) items.push_back(Utf8ToWide("ab " + std::to_string(i)));
+  return items;
+}
+
+// While another worker holds the display mutex (here the test), a worker builds
+// every row of its find and posts none of them; once the mutex is free they all
+// go, in store order.
+TEST_F(WorkerLoopTest, AWorkerBuildsItsRowsWhileAnotherHoldsTheDisplayMutex) {
+  constexpr int ItemCount = 150;
+  workers.SetStore(ContactsWorker, NumberedItems(ItemCount));
+  workers.beforeBuild = [&](CEOID record) {
+    if (record == ItemCount) log.Add({EventKind::Marker, ContactsWorker, 0, u"building the last result"});
+  };
+  Start(SearchScopeContacts);
+  UniqueHandle displayMutex = TakeDisplayMutex();
+  engine.Find(u"ab");
+  EXPECT_TRUE(log.WaitFor(EventKind::Marker, ContactsWorker));
+  EXPECT_EQ(Count(log.Events(), EventKind::Dialog), 0) << Dump(log.Events());
+
+  ReleaseMutex(displayMutex.Get());
+  ASSERT_TRUE(log.WaitFor(EventKind::Dialog, -1, WM_FIND_COMPLETE));
+  EXPECT_EQ(ResultTexts(FinalEvents()), NumberedItems(ItemCount));
+}
+
+// A stop while a worker builds its rows ahead of the display mutex ends the
+// building at the next hit, and nothing it built becomes a row.
+TEST_F(WorkerLoopTest, AStopWhileAWorkerBuildsAheadEndsTheBuildingAndPostsNothing) {
+  constexpr int ItemCount = 150;
+  constexpr CEOID StopAt = 70;  // past the outlet's first tries of the mutex
+  workers.SetStore(ContactsWorker, NumberedItems(ItemCount));
+  Gate buildingMayGoOn;
+  std::atomic<CEOID> lastBuilt{0};
+  workers.beforeBuild = [&](CEOID record) {
+    lastBuilt = record;
+    if (record != StopAt) return;
+    log.Add({EventKind::Marker, ContactsWorker, 0, u"building ahead"});
+    buildingMayGoOn.Pass();
+  };
+  Start(SearchScopeContacts);
+  UniqueHandle displayMutex = TakeDisplayMutex();
+  engine.Find(u"ab");
+  EXPECT_TRUE(log.WaitFor(EventKind::Marker, ContactsWorker));
+  EXPECT_TRUE(StopAndWait());
+  buildingMayGoOn.Open();
+  ReleaseMutex(displayMutex.Get());
+  ASSERT_TRUE(log.WaitFor(EventKind::Dialog, -1, WM_FIND_COMPLETE));
+
+  const auto events = FinalEvents();
+  EXPECT_EQ(lastBuilt.load(), StopAt);
+  EXPECT_EQ(ResultTexts(events), Texts16{});
+  EXPECT_EQ(Count(events, EventKind::Dialog, -1, WM_FIND_COMPLETE), 1) << Dump(events);
+}
+
 // What the levels keep of their records for later keystrokes is of no use to a
 // find, which drops them after its posts: it goes before the rows are built.
 TEST_F(WorkerLoopTest, AFindLetsTheLevelsDigestsGoBeforeItsHitsArePosted) {
@@ -290,10 +362,7 @@ TEST_F(WorkerLoopTest, AStopDuringAScanEndsItAtTheNextItemAndPostsNothing) {
   Start(SearchScopeContacts);
   engine.Find(u"ab");
   ASSERT_TRUE(log.WaitFor(EventKind::Marker, ContactsWorker));
-  engine.Stop();
-  // The second stop only beeps; once it is heard, the first has set the stop.
-  engine.Stop();
-  ASSERT_TRUE(log.WaitFor(EventKind::Beep));
+  ASSERT_TRUE(StopAndWait());
   scanMayGoOn.Open();
   ASSERT_TRUE(log.WaitFor(EventKind::Dialog, -1, WM_FIND_COMPLETE));
 
@@ -313,9 +382,7 @@ TEST_F(WorkerLoopTest, AStopWhileHitsArePostedEndsBeforeTheNextHit) {
   Start(SearchScopeContacts);
   engine.Find(u"ab");
   ASSERT_TRUE(log.WaitFor(EventKind::Marker, ContactsWorker));
-  engine.Stop();
-  engine.Stop();
-  ASSERT_TRUE(log.WaitFor(EventKind::Beep));
+  ASSERT_TRUE(StopAndWait());
   postingMayGoOn.Open();
   ASSERT_TRUE(log.WaitFor(EventKind::Dialog, -1, WM_FIND_COMPLETE));
 

@@ -16,10 +16,13 @@
 #include "find/engine/engine_messages.h"
 #include "find/engine/note_file_name.h"
 #include "find/engine/notes_poster.h"
+#include "find/engine/result_outlet.h"
 #include "find/engine/search_cancelled.h"
 #include "find/engine/search_coordinator.h"
 #include "note_device.h"
 #include "platform/files.h"
+#include "platform/kernel.h"
+#include "platform/unique_handle.h"
 
 namespace {
 
@@ -183,6 +186,17 @@ TEST_F(NotesWorker, WithoutPersonalFolderTheWorkerFindsNothingAndStillAnswers) {
   EXPECT_TRUE(FindRows(u"loose").empty());
 }
 
+// The note poster on its own, behind an outlet with a display mutex of its own,
+// as the worker loop runs it.
+void PostThroughOutlet(const SearchLevel& level, const DialogSink& dialog) {
+  UniqueHandle displayMutex(CreateMutexW(nullptr, FALSE, nullptr));
+  ASSERT_TRUE(displayMutex.Valid());
+  WorkerContext context;
+  ResultOutlet outlet(dialog, displayMutex.Get());
+  PostNoteHits(level, context, outlet, nullptr, 0);
+  outlet.Finish();
+}
+
 // The poster on its own: a stop that arrives while one row is being posted keeps
 // the next hits from becoming rows; a hit without a path yields no row.
 TEST_F(NotesWorker, ThePosterStopsBeforeTheNextHitOnceStopped) {
@@ -201,9 +215,7 @@ TEST_F(NotesWorker, ThePosterStopsBeforeTheNextHitOnceStopped) {
     RowsDialog dialog(rows, [&] {
       if (stopAfterFirstRow) SetSearchCancelled(true);
     });
-    WorkerContext context;
-    context.dialog = &dialog;
-    PostNoteHits(level, context, nullptr, 0);
+    PostThroughOutlet(level, dialog);
     SetSearchCancelled(false);
 
     std::vector<std::string> titles;
@@ -233,9 +245,7 @@ TEST_F(NotesWorker, ThePostersRowsOfAKindShareTheirLabel) {
   }
   ReceivedRows rows;
   RowsDialog dialog(rows);
-  WorkerContext context;
-  context.dialog = &dialog;
-  PostNoteHits(level, context, nullptr, 0);
+  PostThroughOutlet(level, dialog);
 
   const auto results = rows.TakeResults();
   ASSERT_EQ(results.size(), paths.size());
