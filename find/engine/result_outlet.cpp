@@ -33,7 +33,10 @@ void ResultOutlet::Take(std::unique_ptr<FindResult> result) {
       return;
     case State::Queueing:
       queue_.push_back(std::move(result));
-      if (queue_.size() % TryEvery == 0) TryToHold(0);
+      if (queue_.size() >= QueueLimit)
+        TryToHold(INFINITE);
+      else if (queue_.size() % TryEvery == 0)
+        TryToHold(0);
       return;
     case State::Closed:
       return;  // the result goes with the argument

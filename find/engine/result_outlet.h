@@ -5,8 +5,8 @@
 // far more than posting it, and a worker that waited for the mutex before
 // building would leave its thread idle while another worker posts. So the outlet
 // posts each result at once while it holds the mutex and queues it otherwise,
-// trying the mutex without waiting now and then; when the poster is done it
-// waits for the mutex and posts what it queued. The first worker to the mutex
+// trying the mutex without waiting now and then; when the poster is done, or
+// the queue is full, it waits for the mutex and posts what it queued. The first worker to the mutex
 // thus posts as it builds, with nothing queued; a later one builds ahead, and
 // the rows it queues are the rows the dialog is about to own anyway.
 //
@@ -34,6 +34,10 @@ class ResultOutlet {
  public:
   // How many results are queued between two tries of the mutex.
   static constexpr std::size_t TryEvery = 64;
+  // A queue this long waits for the mutex: a receiver that writes each row and
+  // lets it go (the command line) would otherwise hold every worker's whole
+  // find at once, megabytes per worker on a common word.
+  static constexpr std::size_t QueueLimit = 32768;
 
   // Tries the mutex at once, so that a worker with no one ahead of it never queues.
   ResultOutlet(const DialogSink& dialog, HANDLE displayMutex);

@@ -221,6 +221,35 @@ TEST_F(ResultOutletTest, AnOutletKeepsTakingWhileTheMutexIsHeldElsewhere) {
   EXPECT_TRUE(MutexIsFree());
 }
 
+// A queue at its limit waits for the mutex: a poster builds no further ahead
+// than that while another worker posts, and loses nothing by waiting.
+TEST_F(ResultOutletTest, AFullQueueWaitsForTheMutexAndThenPostsEverything) {
+  constexpr int Count = static_cast<int>(ResultOutlet::QueueLimit) + 10;
+  KeepingDialog dialog;
+  MutexHolder holder(mutex.Get());
+  ASSERT_EQ(holder.Took(), WAIT_OBJECT_0);
+  std::atomic<int> handedOn{0};
+  std::thread worker([&] {
+    ResultOutlet outlet(dialog, mutex.Get());
+    for (int i = 0; i < Count && outlet.Open(); ++i) {
+      handedOn = i + 1;
+      outlet.Take(NumberedResult(1, i, freed));
+    }
+    outlet.Finish();
+  });
+  const DWORD start = GetTickCount();
+  while (handedOn.load() < static_cast<int>(ResultOutlet::QueueLimit) && GetTickCount() - start < 30000) Sleep(5);
+  Sleep(100);  // room for a poster that did not wait to hand on more
+  EXPECT_EQ(handedOn.load(), static_cast<int>(ResultOutlet::QueueLimit));
+  EXPECT_TRUE(dialog.Names().empty());
+
+  holder.End(true);
+  worker.join();
+  EXPECT_EQ(dialog.Names(), Numbered(1, Count));
+  EXPECT_EQ(freed.load(), 0);
+  EXPECT_TRUE(MutexIsFree());
+}
+
 // The ways a group ends without rows while results wait in the queue. Each
 // leaves the outlet closed, posts none of them and frees every one.
 struct QueueEnding {
