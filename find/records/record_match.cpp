@@ -3,6 +3,9 @@
 // appointments) the changed occurrences only when they are needed.
 #include "find/records/record_match.h"
 
+#include <array>
+#include <cstddef>
+
 #include "find/records/exception_scanner.h"
 #include "find/records/ink_match.h"
 #include "find/records/property_ids.h"
@@ -12,7 +15,10 @@
 #include "platform/errors.h"
 #include "platform/kernel.h"
 
-TextPropertyRule RuleForTextProperty(CEPROPID id) {
+namespace {
+
+// The rule of each of the 44 searched ids, every one of them a text.
+constexpr TextPropertyRule RuleOfTextProperty(CEPROPID id) {
   using namespace PropertyId;
   switch (id) {
     case Subject:
@@ -54,6 +60,22 @@ TextPropertyRule RuleForTextProperty(CEPROPID id) {
     return TextPropertyRule::MatchAndStop;
   }
   return TextPropertyRule::NotSearched;
+}
+
+// The rules of the texts by property number: a record walk asks for the rule
+// of every value it meets, and a look-up costs less than the cases above.
+constexpr std::array<TextPropertyRule, 0x10000> kTextRules = [] {
+  std::array<TextPropertyRule, 0x10000> rules{};
+  for (std::size_t number = 0; number < rules.size(); ++number) {
+    rules[number] = RuleOfTextProperty(MakePropertyId(static_cast<WORD>(number), CEVT_LPWSTR));
+  }
+  return rules;
+}();
+
+}  // namespace
+
+TextPropertyRule RuleForTextProperty(CEPROPID id) {
+  return TypeFromPropertyId(id) == CEVT_LPWSTR ? kTextRules[id >> 16] : TextPropertyRule::NotSearched;
 }
 
 namespace {
@@ -180,10 +202,12 @@ class RecordWalk {
 // position where it was) from one that does not match, and keeping the digest
 // of a match when digests are given. The record is read into record, whose
 // buffer a scan hands from one record to the next.
+// switches are the find options' as the caller read them: a scan reads them
+// once for all its records, as they cannot change while a search runs.
 bool MatchCurrentRecord(const RecordSearchContext& context, HANDLE database, WideStringView searchText,
-                        RecordHit& hit, bool& unreadable, CurrentRecord& record, RecordDigests* digests = nullptr) {
+                        SearchSwitches switches, RecordHit& hit, bool& unreadable, CurrentRecord& record,
+                        RecordDigests* digests = nullptr) {
   unreadable = false;
-  const SearchSwitches switches = CurrentSearchSwitches();
   if (!ReadCurrentRecordInto(database, record)) {  // the walk's blobs point into it
     unreadable = true;
     return false;
@@ -205,7 +229,7 @@ bool MatchCurrentRecord(const RecordSearchContext& context, HANDLE database, Wid
 bool MatchRecord(const RecordSearchContext& context, HANDLE database, WideStringView searchText, RecordHit& hit) {
   bool unreadable = false;
   CurrentRecord record;
-  return MatchCurrentRecord(context, database, searchText, hit, unreadable, record);
+  return MatchCurrentRecord(context, database, searchText, CurrentSearchSwitches(), hit, unreadable, record);
 }
 
 bool ScanDatabase(const RecordSearchContext& context, HANDLE database, CEOID databaseId, WideStringView searchText,
@@ -218,11 +242,12 @@ bool ScanDatabase(const RecordSearchContext& context, HANDLE database, CEOID dat
   // The database is open with auto-advance: each match reads the next record.
   bool keep = true;  // while the store has room for the hits' records
   CurrentRecord record;  // one buffer for the records in turn
+  const SearchSwitches switches = CurrentSearchSwitches();
   for (WORD read = 0; read < records; ++read) {
     if (context.Cancelled()) return false;
     RecordHit hit;
     bool unreadable = false;
-    if (MatchCurrentRecord(context, database, searchText, hit, unreadable, record, digests)) {
+    if (MatchCurrentRecord(context, database, searchText, switches, hit, unreadable, record, digests)) {
       hits.push_back(hit);
       // The find that posts these hits builds its rows from the kept records.
       if (keep) keep = quorix::KeepReadRecordForSeeks(database, hit.recordId);

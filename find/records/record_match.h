@@ -28,7 +28,7 @@ struct RecordSearchContext {
 };
 
 // How a text property takes part in the search.
-enum class TextPropertyRule {
+enum class TextPropertyRule : BYTE {
   NotSearched,   // not one of the 44 searched ids
   MatchAndGoOn,  // subject, location: a match still lets the walk go on
   MatchAndStop,  // every other searched id: a match ends the walk

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -683,6 +684,186 @@ TEST_F(ObjectStoreTest, BatchesCommitTogetherOrNotAtAll) {
   }
   EXPECT_EQ(RecordCount(tasks), 10);
   EXPECT_EQ(ReadAll(db.get()).texts.at(0), u"batched");
+}
+
+
+// A read of every property lays the record out exactly as a read that lists
+// every id in stored order: the same count, the same size, every value at the
+// same place in the buffer with the same contents.
+TEST_F(ObjectStoreTest, AWholeReadLaysOutWhatAReadOfEveryIdInOrderDoes) {
+  ASSERT_NE(Create(u"Contacts Database"), 0u);
+  OpenDatabase db(u"Contacts Database", 0);
+  struct Case {
+    const char* name;
+    std::function<void(Values&)> fill;
+  };
+  const std::vector<Case> cases = {
+      {"every type", [](Values& v) {
+         v.I2(kRepeats, -7).Text(kSubject, u"Dentist").Blob(kNotes, {1, 2, 3}).Time(kStart, 0x89ABCDEF, 0x01D00000)
+             .I4(kAllDay, 1).Text(kCategoryName, u"").I2(kUnsigned, -1).Blob(MakePropertyId(0x0016, CEVT_BLOB), {});
+       }},
+      {"odd blob lengths between strings", [](Values& v) {
+         v.Blob(kNotes, {9}).Text(kSubject, u"a").Blob(MakePropertyId(0x0016, CEVT_BLOB), {1, 2, 3, 4, 5, 6, 7})
+             .Text(kCategoryName, u"abc");
+       }},
+      {"one long text", [](Values& v) { v.Text(kSubject, std::u16string(1000, u'x')); }},
+      {"many texts", [](Values& v) {
+         for (WORD n = 0; n < 40; ++n) v.Text(MakePropertyId(0x3A00 + n, CEVT_LPWSTR), Subject(n));
+       }},
+      {"one number", [](Values& v) { v.I2(kCategoryNumber, 5); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Values written;
+    c.fill(written);
+    const CEOID id = Write(db.get(), written);
+    ASSERT_NE(id, 0u);
+
+    ASSERT_EQ(CeSeekDatabase(db.get(), CEDB_SEEK_CEOID, id, nullptr), id);
+    WORD wholeCount = 0;
+    BYTE* whole = nullptr;
+    DWORD wholeSize = 0;
+    ASSERT_EQ(CeReadRecordProps(db.get(), CEDB_ALLOWREALLOC, &wholeCount, nullptr, &whole, &wholeSize), id);
+    ASSERT_EQ(wholeCount, written.count());
+    const auto* wholeValues = reinterpret_cast<const CEPROPVAL*>(whole);
+
+    std::vector<CEPROPID> ids;
+    for (WORD i = 0; i < wholeCount; ++i) ids.push_back(wholeValues[i].propid);
+    WORD listedCount = wholeCount;
+    BYTE* none = nullptr;
+    DWORD listedSize = 0;
+    EXPECT_EQ(CeReadRecordProps(db.get(), 0, &listedCount, ids.data(), &none, &listedSize), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(listedSize, wholeSize);
+    std::vector<CEPROPVAL> storage(listedSize / sizeof(CEPROPVAL) + 1);
+    BYTE* listed = reinterpret_cast<BYTE*>(storage.data());
+    ASSERT_EQ(CeReadRecordProps(db.get(), 0, &listedCount, ids.data(), &listed, &listedSize), id);
+    ASSERT_EQ(listedCount, wholeCount);
+    const auto* listedValues = reinterpret_cast<const CEPROPVAL*>(listed);
+
+    for (WORD i = 0; i < wholeCount; ++i) {
+      SCOPED_TRACE(i);
+      const CEPROPVAL& a = wholeValues[i];
+      const CEPROPVAL& b = listedValues[i];
+      EXPECT_EQ(a.propid, written.data()[i].propid);
+      EXPECT_EQ(a.propid, b.propid);
+      EXPECT_EQ(a.wFlags, 0);
+      EXPECT_EQ(b.wFlags, 0);
+      switch (TypeFromPropertyId(a.propid)) {
+        case CEVT_LPWSTR:
+          EXPECT_EQ(reinterpret_cast<const BYTE*>(a.val.lpwstr) - whole, reinterpret_cast<const BYTE*>(b.val.lpwstr) - listed);
+          EXPECT_EQ(std::u16string(a.val.lpwstr), std::u16string(written.data()[i].val.lpwstr));
+          EXPECT_EQ(std::u16string(b.val.lpwstr), std::u16string(a.val.lpwstr));
+          EXPECT_LE(reinterpret_cast<const BYTE*>(a.val.lpwstr + std::u16string(a.val.lpwstr).size() + 1), whole + wholeSize);
+          break;
+        case CEVT_BLOB: {
+          const CEBLOB& expected = written.data()[i].val.blob;
+          ASSERT_EQ(a.val.blob.dwCount, expected.dwCount);
+          ASSERT_EQ(b.val.blob.dwCount, expected.dwCount);
+          EXPECT_EQ(a.val.blob.lpb - whole, b.val.blob.lpb - listed);
+          EXPECT_LE(a.val.blob.lpb + a.val.blob.dwCount, whole + wholeSize);
+          EXPECT_EQ(std::memcmp(a.val.blob.lpb, expected.lpb, expected.dwCount), 0);
+          EXPECT_EQ(std::memcmp(b.val.blob.lpb, expected.lpb, expected.dwCount), 0);
+          break;
+        }
+        default:
+          EXPECT_EQ(std::memcmp(&a.val, &written.data()[i].val, sizeof a.val), 0);
+          EXPECT_EQ(std::memcmp(&a.val, &b.val, sizeof a.val), 0);
+          break;
+      }
+    }
+    EXPECT_EQ(LocalFree(whole), nullptr);
+  }
+}
+
+// Every property read into the caller's buffer: a buffer too small (or none)
+// fails, reports the size needed and leaves the position where it was.
+TEST_F(ObjectStoreTest, AWholeReadIntoTheCallersBufferReportsTheSizeNeeded) {
+  ASSERT_NE(Create(u"Tasks Database"), 0u);
+  OpenDatabase db(u"Tasks Database", CEDB_AUTOINCREMENT);
+  Values first;
+  first.Text(kSubject, u"first").Blob(kNotes, {1, 2, 3}).I4(kAllDay, 4);
+  Values second;
+  second.Text(kSubject, u"second");
+  const CEOID a = Write(db.get(), first);
+  const CEOID b = Write(db.get(), second);
+  ASSERT_EQ(CeSeekDatabase(db.get(), CEDB_SEEK_BEGINNING, 0, nullptr), a);
+
+  WORD count = 0;
+  BYTE* buffer = nullptr;
+  DWORD size = 0;
+  SetLastError(0);
+  EXPECT_EQ(CeReadRecordProps(db.get(), 0, &count, nullptr, &buffer, &size), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  const DWORD needed = size;
+  EXPECT_GE(needed, 3 * sizeof(CEPROPVAL) + sizeof(u"first") + 3);
+
+  std::vector<CEPROPVAL> storage(needed / sizeof(CEPROPVAL) + 1);
+  buffer = reinterpret_cast<BYTE*>(storage.data());
+  size = needed - 1;
+  SetLastError(0);
+  EXPECT_EQ(CeReadRecordProps(db.get(), 0, &count, nullptr, &buffer, &size), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(size, needed);
+
+  size = needed;
+  ASSERT_EQ(CeReadRecordProps(db.get(), 0, &count, nullptr, &buffer, &size), a);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(size, needed);
+  EXPECT_EQ(std::u16string(storage[0].val.lpwstr), u"first");
+  EXPECT_EQ(storage[2].val.lVal, 4);
+  EXPECT_EQ(ReadAll(db.get()).oid, b);
+}
+
+// Stored bytes that do not decode (a damaged store can hold anything): both
+// ways of reading fail with ERROR_INVALID_DATA and leave the position on the
+// record, so that a reader can step over it to the next.
+TEST_F(ObjectStoreTest, DamagedRecordBytesFailEveryReadAndStayPut) {
+  const struct {
+    const char* name;
+    const char* hex;  // the record's stored bytes
+  } damaged[] = {
+      {"an id cut short", "1F0037"},
+      {"a text's length cut short", "1F00370005"},
+      {"a text longer than the bytes", "1F003700050000004100"},
+      {"a type the store does not know", "99003700010000"},
+      {"a blob of 4 GiB", "41001700FFFFFFFF00"},
+      {"a good value, then a cut id", "0200234207001F00"},
+  };
+  ASSERT_NE(Create(u"Tasks Database"), 0u);
+  for (const auto& d : damaged) {
+    SCOPED_TRACE(d.name);
+    std::vector<CEOID> ids;
+    {
+      OpenDatabase writer(u"Tasks Database", 0);
+      for (const char16_t* subject : {u"before", u"damaged", u"after"}) {
+        Values v;
+        v.Text(kSubject, subject);
+        ids.push_back(Write(writer.get(), v));
+      }
+    }
+    ExecOnFile(device_.path() / "objectstore.db",
+               ("UPDATE records SET props = X'" + std::string(d.hex) + "' WHERE oid = " + std::to_string(ids[1])).c_str());
+
+    OpenDatabase db(u"Tasks Database", CEDB_AUTOINCREMENT);
+    ASSERT_EQ(CeSeekDatabase(db.get(), CEDB_SEEK_CEOID, ids[0], nullptr), ids[0]);
+    EXPECT_EQ(ReadAll(db.get()).texts.at(0), u"before");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      SetLastError(0);
+      EXPECT_EQ(ReadAll(db.get()).oid, 0u);
+      EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+      CEPROPID subject[] = {kSubject};
+      WORD count = 1;
+      alignas(CEPROPVAL) BYTE fixed[256];
+      BYTE* buffer = fixed;
+      DWORD size = sizeof fixed;
+      SetLastError(0);
+      EXPECT_EQ(CeReadRecordProps(db.get(), 0, &count, subject, &buffer, &size), 0u);
+      EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+    }
+    EXPECT_EQ(CeSeekDatabase(db.get(), CEDB_SEEK_CURRENT, 1, nullptr), ids[2]);
+    EXPECT_EQ(ReadAll(db.get()).texts.at(0), u"after");
+  }
 }
 
 }  // namespace

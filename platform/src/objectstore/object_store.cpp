@@ -67,6 +67,34 @@ Result WriteDatabase(HANDLE handle, Result onError, Body&& body) {
   });
 }
 
+// Hands a laid-out record to the caller: into the buffer given, or one grown
+// or allocated for it with CEDB_ALLOWREALLOC. False (the last error set where
+// the cause is the caller's buffer) when it cannot be handed over.
+template <class Layout>
+bool HandOver(const Layout& layout, DWORD flags, WORD* propertyCount, BYTE** buffer, DWORD* bufferSize) {
+  if (layout.count() > std::numeric_limits<WORD>::max()) return Fail(ERROR_INVALID_DATA, false);
+  const DWORD needed = layout.bytesNeeded();
+  if (flags & CEDB_ALLOWREALLOC) {
+    if (!*buffer) {
+      auto* fresh = static_cast<BYTE*>(LocalAlloc(LPTR, needed));
+      if (!fresh) return false;
+      *buffer = fresh;
+      *bufferSize = needed;
+    } else if (*bufferSize < needed || LocalSize(*buffer) < needed) {
+      auto* grown = static_cast<BYTE*>(LocalReAlloc(*buffer, needed, LMEM_MOVEABLE));
+      if (!grown) return false;
+      *buffer = grown;
+      *bufferSize = needed;
+    }
+  } else if (!*buffer || *bufferSize < needed) {
+    *bufferSize = needed;
+    return Fail(ERROR_INSUFFICIENT_BUFFER, false);
+  }
+  layout.Fill(*buffer);
+  *propertyCount = static_cast<WORD>(layout.count());
+  return true;
+}
+
 CEOID ReadRecord(HANDLE handle, DWORD flags, WORD* propertyCount, CEPROPID* propertyIds, BYTE** buffer, DWORD* bufferSize) {
   if (!propertyCount || !buffer || !bufferSize || (propertyIds && *propertyCount == 0)) {
     return Fail(ERROR_INVALID_PARAMETER, CEOID{0});
@@ -74,34 +102,19 @@ CEOID ReadRecord(HANDLE handle, DWORD flags, WORD* propertyCount, CEPROPID* prop
   return ReadDatabase(handle, CEOID{0}, [&](DatabaseObject& database, Connection& connection) -> CEOID {
     const auto row = database.Current(connection);
     if (!row) return Fail(ERROR_NO_MORE_ITEMS, CEOID{0});
-    // A scan reads every record: the decoded values and their layout reuse this thread's storage.
-    [[gnu::tls_model("initial-exec")]] thread_local std::vector<StoredProperty> stored;
-    [[gnu::tls_model("initial-exec")]] thread_local std::vector<ReadLayout::Pick> picks;
-    if (!DecodeRecordInto(row->encoded, stored)) return Fail(ERROR_INVALID_DATA, CEOID{0});
-    const bool all = propertyIds == nullptr;
-    ReadLayout layout(stored, std::span<const CEPROPID>(propertyIds, all ? 0 : *propertyCount), all, picks);
-    if (layout.count() > std::numeric_limits<WORD>::max()) return Fail(ERROR_INVALID_DATA, CEOID{0});
-    const DWORD needed = layout.bytesNeeded();
-
-    if (flags & CEDB_ALLOWREALLOC) {
-      if (!*buffer) {
-        auto* fresh = static_cast<BYTE*>(LocalAlloc(LPTR, needed));
-        if (!fresh) return CEOID{0};
-        *buffer = fresh;
-        *bufferSize = needed;
-      } else if (*bufferSize < needed || LocalSize(*buffer) < needed) {
-        auto* grown = static_cast<BYTE*>(LocalReAlloc(*buffer, needed, LMEM_MOVEABLE));
-        if (!grown) return CEOID{0};
-        *buffer = grown;
-        *bufferSize = needed;
-      }
-    } else if (!*buffer || *bufferSize < needed) {
-      *bufferSize = needed;
-      return Fail(ERROR_INSUFFICIENT_BUFFER, CEOID{0});
+    if (propertyIds) {
+      // The decoded values and the picks reuse this thread's storage.
+      [[gnu::tls_model("initial-exec")]] thread_local std::vector<StoredProperty> stored;
+      [[gnu::tls_model("initial-exec")]] thread_local std::vector<ReadLayout::Pick> picks;
+      if (!DecodeRecordInto(row->encoded, stored)) return Fail(ERROR_INVALID_DATA, CEOID{0});
+      const ReadLayout layout(stored, std::span<const CEPROPID>(propertyIds, *propertyCount), false, picks);
+      if (!HandOver(layout, flags, propertyCount, buffer, bufferSize)) return CEOID{0};
+    } else {
+      // Every property, as a scan reads every record: laid out from the stored bytes.
+      const WholeRecordLayout layout(row->encoded);
+      if (!layout.valid()) return Fail(ERROR_INVALID_DATA, CEOID{0});
+      if (!HandOver(layout, flags, propertyCount, buffer, bufferSize)) return CEOID{0};
     }
-
-    layout.Fill(*buffer);
-    *propertyCount = static_cast<WORD>(layout.count());
     const CEOID oid = row->oid;
     if (database.autoIncrement()) database.MovePast(oid);
     return oid;

@@ -99,28 +99,39 @@ bool ValidateValues(std::span<const CEPROPVAL> values) {
   return true;
 }
 
+namespace {
+
+// Reads the value at encoded[at] into property and moves at past it. False when
+// the bytes there are damaged (at then unspecified).
+[[gnu::always_inline]] inline bool NextStoredProperty(std::span<const BYTE> encoded, std::size_t& at, StoredProperty& property) {
+  auto remaining = [&] { return encoded.size() - at; };
+  if (remaining() < 4) return false;
+  property.id = ReadU32(&encoded[at]);
+  at += 4;
+  const WORD type = TypeFromPropertyId(property.id);
+  std::size_t size = FixedSize(type);
+  if (IsVariable(type)) {
+    if (remaining() < 4) return false;
+    const std::size_t count = ReadU32(&encoded[at]);
+    at += 4;
+    size = type == CEVT_LPWSTR ? count * sizeof(WCHAR) : count;
+  } else if (size == 0) {
+    return false;
+  }
+  if (remaining() < size) return false;
+  property.payload = encoded.subspan(at, size);
+  at += size;
+  return true;
+}
+
+}  // namespace
+
 bool DecodeRecordInto(std::span<const BYTE> encoded, std::vector<StoredProperty>& properties) {
   properties.clear();
   std::size_t at = 0;
-  auto remaining = [&] { return encoded.size() - at; };
   while (at < encoded.size()) {
-    if (remaining() < 4) return false;
     StoredProperty property;
-    property.id = ReadU32(&encoded[at]);
-    at += 4;
-    const WORD type = TypeFromPropertyId(property.id);
-    std::size_t size = FixedSize(type);
-    if (IsVariable(type)) {
-      if (remaining() < 4) return false;
-      const std::size_t count = ReadU32(&encoded[at]);
-      at += 4;
-      size = type == CEVT_LPWSTR ? count * sizeof(WCHAR) : count;
-    } else if (size == 0) {
-      return false;
-    }
-    if (remaining() < size) return false;
-    property.payload = encoded.subspan(at, size);
-    at += size;
+    if (!NextStoredProperty(encoded, at, property)) return false;
     properties.push_back(property);
   }
   return true;
@@ -189,36 +200,68 @@ ReadLayout::ReadLayout(const std::vector<StoredProperty>& stored, std::span<cons
   bytes_ = static_cast<DWORD>(bytes);
 }
 
+namespace {
+
+// One value of a read buffer, its string or blob copied to data. Returns where
+// the next value's data goes. property null: the record lacks id.
+[[gnu::always_inline]] inline BYTE* FillValue(CEPROPVAL& value, CEPROPID id, const StoredProperty* property, BYTE* data) {
+  std::memset(&value, 0, sizeof value);
+  value.propid = id;
+  if (!property) {
+    value.wFlags = CEDB_PROPNOTFOUND;
+    return data;
+  }
+  const auto payload = property->payload;
+  switch (TypeFromPropertyId(property->id)) {
+    case CEVT_LPWSTR: {
+      if (!payload.empty()) std::memcpy(data, payload.data(), payload.size());
+      std::memset(data + payload.size(), 0, sizeof(WCHAR));
+      value.val.lpwstr = reinterpret_cast<LPWSTR>(data);
+      break;
+    }
+    case CEVT_BLOB:
+      if (!payload.empty()) std::memcpy(data, payload.data(), payload.size());
+      value.val.blob.dwCount = static_cast<DWORD>(payload.size());
+      value.val.blob.lpb = data;
+      break;
+    default:
+      std::memcpy(&value.val, payload.data(), payload.size());
+      break;
+  }
+  return data + DataSize(*property);
+}
+
+}  // namespace
+
 void ReadLayout::Fill(BYTE* buffer) const {
   auto* values = reinterpret_cast<CEPROPVAL*>(buffer);
   BYTE* data = buffer + AlignUp(picks_.size() * sizeof(CEPROPVAL));
-  for (std::size_t i = 0; i < picks_.size(); ++i) {
-    CEPROPVAL& value = values[i];
-    std::memset(&value, 0, sizeof value);
-    value.propid = picks_[i].id;
-    const StoredProperty* property = picks_[i].property;
-    if (!property) {
-      value.wFlags = CEDB_PROPNOTFOUND;
-      continue;
+  for (std::size_t i = 0; i < picks_.size(); ++i) data = FillValue(values[i], picks_[i].id, picks_[i].property, data);
+}
+
+WholeRecordLayout::WholeRecordLayout(std::span<const BYTE> encoded) : encoded_(encoded) {
+  std::size_t data = 0;
+  std::size_t at = 0;
+  StoredProperty property;
+  while (at < encoded.size()) {
+    if (!NextStoredProperty(encoded, at, property)) {
+      valid_ = false;
+      return;
     }
-    const auto payload = property->payload;
-    switch (TypeFromPropertyId(property->id)) {
-      case CEVT_LPWSTR: {
-        if (!payload.empty()) std::memcpy(data, payload.data(), payload.size());
-        std::memset(data + payload.size(), 0, sizeof(WCHAR));
-        value.val.lpwstr = reinterpret_cast<LPWSTR>(data);
-        break;
-      }
-      case CEVT_BLOB:
-        if (!payload.empty()) std::memcpy(data, payload.data(), payload.size());
-        value.val.blob.dwCount = static_cast<DWORD>(payload.size());
-        value.val.blob.lpb = data;
-        break;
-      default:
-        std::memcpy(&value.val, payload.data(), payload.size());
-        break;
-    }
-    data += DataSize(*property);
+    ++count_;
+    data += DataSize(property);
+  }
+  bytes_ = static_cast<DWORD>(AlignUp(count_ * sizeof(CEPROPVAL)) + data);
+}
+
+void WholeRecordLayout::Fill(BYTE* buffer) const {
+  auto* values = reinterpret_cast<CEPROPVAL*>(buffer);
+  BYTE* data = buffer + AlignUp(count_ * sizeof(CEPROPVAL));
+  std::size_t at = 0;
+  StoredProperty property;
+  // The constructor found every value whole.
+  for (std::size_t i = 0; i < count_ && NextStoredProperty(encoded_, at, property); ++i) {
+    data = FillValue(values[i], property.id, &property, data);
   }
 }
 

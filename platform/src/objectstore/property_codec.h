@@ -63,4 +63,27 @@ class ReadLayout {
   DWORD bytes_ = 0;
 };
 
+// The layout of every property of a record in stored order, read straight
+// from its stored bytes: a scan reads every record whole, and decoding each
+// into a list of its values before laying them out would walk it twice more.
+// Lays out exactly what ReadLayout lays out for all properties.
+class WholeRecordLayout {
+ public:
+  // encoded must stay unchanged while the layout is used; valid() is false
+  // when the bytes are damaged.
+  explicit WholeRecordLayout(std::span<const BYTE> encoded);
+
+  bool valid() const { return valid_; }
+  std::size_t count() const { return count_; }
+  DWORD bytesNeeded() const { return bytes_; }
+  // Writes the values and their data into buffer, which holds bytesNeeded().
+  void Fill(BYTE* buffer) const;
+
+ private:
+  std::span<const BYTE> encoded_;
+  bool valid_ = true;
+  std::size_t count_ = 0;
+  DWORD bytes_ = 0;
+};
+
 }  // namespace quorix::objectstore
