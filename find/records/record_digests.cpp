@@ -35,54 +35,6 @@ T TakeValue(const BYTE*& at) {
   return value;
 }
 
-// Sixteen bytes compared at once (the compiler's vector extension, so that it
-// builds for any target).
-using ByteLanes = BYTE __attribute__((vector_size(16)));
-using WordLanes = std::uint64_t __attribute__((vector_size(16)));
-
-ByteLanes LoadLanes(const BYTE* at) {
-  ByteLanes lanes;
-  std::memcpy(&lanes, at, sizeof lanes);
-  return lanes;
-}
-
-bool AnyLane(ByteLanes lanes) {
-  WordLanes words;
-  std::memcpy(&words, &lanes, sizeof words);
-  return (words[0] | words[1]) != 0;
-}
-
-bool MatchesAt(const BYTE* at, const std::string& needle) {
-  std::size_t matched = 0;  // search texts are a few units long: no call for the rest
-  while (matched < needle.size() && at[matched] == static_cast<BYTE>(needle[matched])) ++matched;
-  return matched == needle.size();
-}
-
-// Where needle (not empty) first occurs in the bytes, or null. The texts are
-// short and the search text's first two bytes rarely occur together, so sixteen
-// places are ruled out at a time before any is compared in full.
-const BYTE* FindBytes(const BYTE* bytes, std::size_t length, const std::string& needle) {
-  if (needle.size() > length) return nullptr;
-  const std::size_t places = length - needle.size() + 1;
-  const BYTE second = static_cast<BYTE>(needle[needle.size() > 1 ? 1 : 0]);
-  const ByteLanes firstLanes = ByteLanes{} + static_cast<BYTE>(needle[0]);
-  const ByteLanes secondLanes = ByteLanes{} + second;
-  const std::size_t shift = needle.size() > 1 ? 1 : 0;
-  std::size_t at = 0;
-  // Whole lanes only, so that no load reaches past the bytes.
-  for (; at + sizeof(ByteLanes) + shift <= length && at + sizeof(ByteLanes) <= places; at += sizeof(ByteLanes)) {
-    const ByteLanes candidates = (LoadLanes(bytes + at) == firstLanes) & (LoadLanes(bytes + at + shift) == secondLanes);
-    if (!AnyLane(candidates)) continue;
-    for (std::size_t lane = 0; lane < sizeof(ByteLanes); ++lane) {
-      if (candidates[lane] && MatchesAt(bytes + at + lane, needle)) return bytes + at + lane;
-    }
-  }
-  for (; at < places; ++at) {
-    if (MatchesAt(bytes + at, needle)) return bytes + at;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 DigestOptions CurrentDigestOptions() {
@@ -242,18 +194,14 @@ DigestSearch::DigestSearch(WideStringView searchText, bool matchCase) : wide_(se
   // No narrow text holds a unit above 0xFF or a 0: a search text with one is in
   // none of them.
   hasNarrow_ = std::all_of(wide_.begin(), wide_.end(), [](WCHAR unit) { return unit != 0 && unit <= 0xFF; });
-  if (hasNarrow_) {
-    narrow_.reserve(wide_.size());
-    for (WCHAR unit : wide_) narrow_.push_back(static_cast<char>(unit));
-  }
 }
 
 std::size_t DigestSearch::FirstInBlock(const RecordDigests::Reader& reader) const {
   // An empty search text is left to the test of each text.
   if (wide_.empty()) return kTestEachText;
   if (!hasNarrow_) return kNotInBlock;
-  const BYTE* found = FindBytes(reader.Block(), reader.BlockLength(), narrow_);
-  return found ? static_cast<std::size_t>(found - reader.Block()) : kNotInBlock;
+  const std::size_t found = FindExactly(std::span<const BYTE>(reader.Block(), reader.BlockLength()), wide_);
+  return found != WideStringView::npos ? found : kNotInBlock;
 }
 
 bool DigestSearch::FoundIn(const DigestText& text, std::size_t firstInBlock) const {
@@ -269,7 +217,9 @@ bool DigestSearch::FoundIn(const DigestText& text, std::size_t firstInBlock) con
   if (text.length == 0) return matchCase_ && wide_.empty();
   if (wide_.empty()) return true;
   // Past the shortcut, the search text was found in the block: it has a narrow form.
-  if (text.narrow) return FindBytes(text.units, text.length, narrow_) != nullptr;
-  const WideStringView units(reinterpret_cast<const WCHAR*>(text.units), text.length);
-  return units.find(wide_) != WideStringView::npos;
+  // The texts are kept folded already (unless match case is on): the units
+  // are compared as they are.
+  if (text.narrow) return FindExactly(std::span<const BYTE>(text.units, text.length), wide_) != WideStringView::npos;
+  return FindExactly(WideStringView(reinterpret_cast<const WCHAR*>(text.units), text.length), wide_) !=
+         WideStringView::npos;
 }

@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "find/records/record_hit.h"
@@ -137,7 +136,6 @@ class DigestSearch {
 
  private:
   WideString wide_;
-  std::string narrow_;
   bool hasNarrow_ = false;  // every unit of the text fits in one byte and is not 0
   bool matchCase_ = false;
 };

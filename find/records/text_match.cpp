@@ -1,9 +1,19 @@
 // Case folding, the substring test of the matchers, and the search-type switches.
+//
+// The substring test looks, a block of units at a time, for the places where a
+// match may start: where the search text's two rarest units (by a fixed rank of
+// ASCII characters) stand at their offsets in either ASCII case, or where a unit
+// beyond ASCII stands there (only the full case mapping knows what those fold
+// to). Only such places are compared in full, so most of a text is passed over
+// without a unit being folded.
 #include "find/records/text_match.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <type_traits>
 
@@ -22,85 +32,224 @@ WideString CaseFolded(WideStringView text) {
 
 namespace {
 
-// Whether the folded text matches the (already folded) searchText from at on.
-template <class Unit>
-bool FoldedMatchAt(std::span<const Unit> text, std::size_t at, WideStringView searchText) {
-  std::size_t matched = 0;
-  while (matched < searchText.size() && CharLowerUnit(text[at + matched]) == searchText[matched]) ++matched;
+// How often an ASCII character turns up in the texts a search tests, as a rank
+// (higher is more often): letters in the order of their frequency in English
+// text, a letter's two cases alike, digits and the common punctuation between
+// them, the space above all. A unit beyond ASCII ranks lowest: most texts hold
+// few, and a text of ASCII alone holds none.
+constexpr std::array<std::uint8_t, 128> MakeAsciiRanks() {
+  std::array<std::uint8_t, 128> ranks{};
+  for (std::size_t unit = 0; unit < ranks.size(); ++unit) ranks[unit] = unit < 0x20 ? 10 : 40;
+  for (char digit = '0'; digit <= '9'; ++digit) ranks[static_cast<std::size_t>(digit)] = 90;
+  for (char common : {'.', ',', '-', '\''}) ranks[static_cast<std::size_t>(common)] = 95;
+  const char byFrequency[] = "zqjxkvbpygfwmucldrhsnioate";  // the rarest first
+  for (std::size_t i = 0; i + 1 < sizeof byFrequency; ++i) {
+    const auto rank = static_cast<std::uint8_t>(100 + i);
+    ranks[static_cast<std::size_t>(byFrequency[i])] = rank;
+    ranks[static_cast<std::size_t>(byFrequency[i] - ('a' - 'A'))] = rank;
+  }
+  ranks[' '] = 200;
+  return ranks;
+}
+constexpr std::array<std::uint8_t, 128> kAsciiRanks = MakeAsciiRanks();
+
+int RankOf(WCHAR unit) { return unit < kAsciiRanks.size() ? kAsciiRanks[unit] : 0; }
+
+// The text units a place is kept for: one of two values, or any unit with a
+// bit of `beyond` set. Each of the two anchors of a search stands at its own
+// offset in the search text.
+struct Anchor {
+  std::size_t offset = 0;
+  WCHAR unit = 0;
+  WCHAR otherUnit = 0;
+  WCHAR beyond = 0;
+};
+
+// The two units of searchText (not empty) least likely in a text, the rarest
+// first (the same one twice for a search text of one unit).
+std::array<std::size_t, 2> RarestOffsets(WideStringView searchText) {
+  std::size_t rarest = 0, next = 0;
+  int rarestRank = RankOf(searchText[0]), nextRank = std::numeric_limits<int>::max();
+  for (std::size_t i = 1; i < searchText.size(); ++i) {
+    const int rank = RankOf(searchText[i]);
+    if (rank < rarestRank) {
+      next = rarest;
+      nextRank = rarestRank;
+      rarest = i;
+      rarestRank = rank;
+    } else if (rank < nextRank) {
+      next = i;
+      nextRank = rank;
+    }
+  }
+  return {rarest, next};
+}
+
+// The two rules a text unit is compared with a search unit by: folded through
+// the case mapping (match case off; the search text is folded already), or as
+// it is (match case on).
+struct Folded {
+  static bool Same(WCHAR textUnit, WCHAR searchUnit) { return CharLowerUnit(textUnit) == searchUnit; }
+  // The units that may fold to searchUnit: itself and its upper case for ASCII,
+  // and any unit beyond ASCII (some fold into ASCII, the Kelvin sign to k, and
+  // only the mapping tells which); an ASCII unit folds within ASCII.
+  static Anchor AnchorFor(WCHAR searchUnit, std::size_t offset) {
+    // The bits of a unit beyond ASCII, in a unit of either width (a unit of 0x80
+    // fits a byte and adds nothing to them).
+    constexpr WCHAR beyondAscii = 0xFF80, firstBeyondAscii = 0x80;
+    if (searchUnit >= firstBeyondAscii) return {offset, firstBeyondAscii, firstBeyondAscii, beyondAscii};
+    const bool lower = searchUnit >= u'a' && searchUnit <= u'z';
+    return {offset, searchUnit, lower ? static_cast<WCHAR>(searchUnit - (u'a' - u'A')) : searchUnit, beyondAscii};
+  }
+};
+struct Exact {
+  static bool Same(WCHAR textUnit, WCHAR searchUnit) { return textUnit == searchUnit; }
+  static Anchor AnchorFor(WCHAR searchUnit, std::size_t offset) { return {offset, searchUnit, searchUnit, 0}; }
+};
+
+// Whether the text matches searchText from at on, unit by unit.
+template <class Rule, class Unit>
+bool MatchesAt(std::span<const Unit> text, std::size_t at, WideStringView searchText) {
+  std::size_t matched = 0;  // search texts are a few units long: no call for the rest
+  while (matched < searchText.size() && Rule::Same(text[at + matched], searchText[matched])) ++matched;
   return matched == searchText.size();
 }
 
-// The same test at every start from `from` on, one unit at a time.
+// Sixteen bytes of units compared at once, in the compiler's portable vector
+// types, so that no instruction set is assumed. A wider step takes several
+// blocks: the compiler compares a vector wider than the machine's registers a
+// lane at a time. A block of lane results is read back as 64-bit words, lane 0
+// in the lowest bits.
+static_assert(std::endian::native == std::endian::little);
 template <class Unit>
-bool FoldedMatchFrom(std::span<const Unit> text, std::size_t from, WideStringView searchText) {
-  for (std::size_t at = from; at + searchText.size() <= text.size(); ++at) {
-    if (CharLowerUnit(text[at]) == searchText.front() && FoldedMatchAt(text, at, searchText)) return true;
+struct BlockOf;
+template <>
+struct BlockOf<BYTE> {
+  typedef std::uint8_t Type __attribute__((vector_size(16)));
+};
+template <>
+struct BlockOf<WCHAR> {
+  typedef std::uint16_t Type __attribute__((vector_size(16)));
+};
+
+template <class Unit>
+struct Lanes {
+  using Block = typename BlockOf<Unit>::Type;
+  using Mask = decltype(Block{} == Block{});
+  static constexpr std::size_t kUnits = sizeof(Block) / sizeof(Unit);
+  static constexpr std::size_t kUnitBits = 8 * sizeof(Unit);
+  static constexpr std::size_t kWords = sizeof(Block) / sizeof(std::uint64_t);
+
+  static Block Broadcast(WCHAR unit) { return Block{} + static_cast<Unit>(unit); }
+
+  struct Test {
+    std::size_t offset;
+    Block unit, otherUnit, beyond;
+  };
+  static Test TestFor(const Anchor& anchor) {
+    return {anchor.offset, Broadcast(anchor.unit), Broadcast(anchor.otherUnit), Broadcast(anchor.beyond)};
   }
-  return false;
-}
+  // Lanes of 1 where the anchor admits the unit at the place, of 0 elsewhere.
+  // (Nothing compares wide lanes unsigned to say "beyond ASCII" with, hence the
+  // bits.)
+  static Mask Admitted(const Unit* place, const Test& test) {
+    Block units;
+    std::memcpy(&units, place + test.offset, sizeof units);
+    return ((units == test.unit) | (units == test.otherUnit) | ((units & test.beyond) != Block{})) & (Mask{} + 1);
+  }
 
-// Eight UTF-16 units at once (the compiler's portable vector type).
-using UnitBlock = std::uint16_t __attribute__((vector_size(16)));
-constexpr std::size_t BlockUnits = sizeof(UnitBlock) / sizeof(std::uint16_t);
-
-UnitBlock Broadcast(WCHAR unit) {
-  UnitBlock block;
-  for (std::size_t i = 0; i < BlockUnits; ++i) block[i] = unit;
-  return block;
-}
-
-// Where a match of the folded searchText may begin: the units that are the
-// first search unit in either ASCII case, and every unit beyond ASCII (whose
-// mapping only the full test knows). A block of eight with none is skipped
-// whole: most texts a search tests do not hold its first letter at all.
-bool WideFoldedTextContains(std::span<const WCHAR> text, WideStringView searchText) {
-  const WCHAR first = searchText.front();
-  const WCHAR otherCase = first >= u'a' && first <= u'z' ? static_cast<WCHAR>(first - (u'a' - u'A')) : first;
-  const UnitBlock firstUnits = Broadcast(first), otherCaseUnits = Broadcast(otherCase), asciiEnd = Broadcast(0x7F);
-  const std::size_t last = text.size() - searchText.size();
-  std::size_t at = 0;
-  for (; at + BlockUnits <= last + 1; at += BlockUnits) {
-    UnitBlock units;
-    std::memcpy(&units, text.data() + at, sizeof units);
-    const UnitBlock candidates = (units == firstUnits) | (units == otherCaseUnits) | (units > asciiEnd);
-    std::uint64_t halves[2];
-    std::memcpy(halves, &candidates, sizeof halves);
-    if ((halves[0] | halves[1]) == 0) continue;
-    for (std::size_t i = at; i < at + BlockUnits; ++i) {
-      if (candidates[i - at] && CharLowerUnit(text[i]) == first && FoldedMatchAt(text, i, searchText)) return true;
+  // Tests the places from `from` on, Count blocks at a time, while a whole step
+  // of places is left before `end`; a place is kept where both anchors admit
+  // their units, then compared in full. Returns whether a match was found, and
+  // leaves `from` at the first match, or else where the places not yet tested
+  // begin.
+  template <class Rule, std::size_t Count>
+  static bool Scan(std::span<const Unit> text, std::size_t& from, std::size_t end, WideStringView searchText,
+                   const Test& first, const Test& second) {
+    for (; from + Count * kUnits <= end; from += Count * kUnits) {
+      std::array<Mask, Count> kept;
+      Mask any{};
+      for (std::size_t block = 0; block < Count; ++block) {
+        const Unit* place = text.data() + from + block * kUnits;
+        kept[block] = Admitted(place, first) & Admitted(place, second);
+        any |= kept[block];
+      }
+      std::array<std::uint64_t, kWords> anyWords;
+      std::memcpy(anyWords.data(), &any, sizeof anyWords);
+      if ((anyWords[0] | anyWords[1]) == 0) continue;
+      std::array<std::uint64_t, Count * kWords> words;
+      std::memcpy(words.data(), kept.data(), sizeof words);
+      for (std::size_t w = 0; w < words.size(); ++w) {
+        for (std::uint64_t word = words[w]; word != 0; word &= word - 1) {
+          const std::size_t lane = w * (64 / kUnitBits) + static_cast<std::size_t>(__builtin_ctzll(word)) / kUnitBits;
+          if (MatchesAt<Rule>(text, from + lane, searchText)) {
+            from += lane;
+            return true;
+          }
+        }
+      }
     }
+    return false;
   }
-  return FoldedMatchFrom(text, at, searchText);
-}
+};
 
-// The test without match case: whether the folded text contains the (already
-// folded) searchText; an empty text never matches. Unit is WCHAR, or BYTE for a
-// text of ASCII bytes. Each unit is folded as it is compared: the matchers test
-// dozens of texts per record, and a folded copy of each would cost an allocation.
-template <class Unit>
-bool FoldedTextContains(std::span<const Unit> text, WideStringView searchText) {
-  if (text.empty()) return false;
-  if (searchText.empty()) return true;
-  if (searchText.size() > text.size()) return false;
-  if constexpr (std::is_same_v<Unit, WCHAR>) {
-    return WideFoldedTextContains(text, searchText);
-  } else {
-    return FoldedMatchFrom(text, 0, searchText);
+// The first of the places from `at` up to `end` where the text matches
+// searchText under Rule, or npos; place by place.
+template <class Rule, class Unit>
+std::size_t FindFrom(std::span<const Unit> text, std::size_t at, std::size_t end, WideStringView searchText) {
+  const WCHAR firstUnit = searchText.front();
+  for (; at < end; ++at) {
+    // The first unit here, so that most places cost no call.
+    if (Rule::Same(text[at], firstUnit) && MatchesAt<Rule>(text, at, searchText)) return at;
   }
+  return WideStringView::npos;
 }
 
-// The test with match case, as WideStringView::find makes it.
-template <class Unit>
-bool ExactTextContains(std::span<const Unit> text, WideStringView searchText) {
-  if (searchText.empty()) return true;
-  return std::search(text.begin(), text.end(), searchText.begin(), searchText.end(),
-                     [](Unit unit, WCHAR wanted) { return static_cast<WCHAR>(unit) == wanted; }) != text.end();
+// Where searchText (not empty, not longer than text) first occurs in text under
+// Rule, or npos. Two blocks a step first, then one, then place by place.
+template <class Rule, class Unit>
+std::size_t FindUnits(std::span<const Unit> text, WideStringView searchText) {
+  using Blocks = Lanes<Unit>;
+  const std::size_t end = text.size() - searchText.size() + 1;  // the places a match may start at
+  // Too few places for a block: choosing anchors would cost more than it saves,
+  // and most texts a matcher tests are a name, a number or a word.
+  if (end < Blocks::kUnits) return FindFrom<Rule>(text, 0, end, searchText);
+  constexpr WCHAR largestUnit = std::numeric_limits<Unit>::max();
+  const std::array<std::size_t, 2> offsets = RarestOffsets(searchText);
+  const Anchor first = Rule::AnchorFor(searchText[offsets[0]], offsets[0]);
+  const Anchor second = Rule::AnchorFor(searchText[offsets[1]], offsets[1]);
+  // A unit a text of this width cannot hold is found in none.
+  if (first.unit > largestUnit || second.unit > largestUnit) return WideStringView::npos;
+  std::size_t at = 0;
+  const typename Blocks::Test firstTest = Blocks::TestFor(first), secondTest = Blocks::TestFor(second);
+  if (Blocks::template Scan<Rule, 2>(text, at, end, searchText, firstTest, secondTest)) return at;
+  if (Blocks::template Scan<Rule, 1>(text, at, end, searchText, firstTest, secondTest)) return at;
+  if (at == end) return WideStringView::npos;
+  // The places left, fewer than a block, in one last block that ends with them:
+  // those it takes again were ruled out already, and are again.
+  at = end - Blocks::kUnits;
+  return Blocks::template Scan<Rule, 1>(text, at, end, searchText, firstTest, secondTest) ? at : WideStringView::npos;
 }
 
+// The test of the matchers on a text of either width. Without match case the
+// text is folded unit by unit as it is compared (the matchers test dozens of
+// texts per record, and a folded copy of each would cost an allocation), and an
+// empty text never matches; searchText is folded already.
 template <class Unit>
 bool UnitsContain(std::span<const Unit> text, WideStringView searchText) {
-  if (GlobalFindOptions().searchCase != 0) return ExactTextContains(text, searchText);
-  return FoldedTextContains(text, searchText);
+  const bool matchCase = GlobalFindOptions().searchCase != 0;
+  if (!matchCase && text.empty()) return false;
+  if (searchText.empty()) return true;
+  if (searchText.size() > text.size()) return false;
+  return (matchCase ? FindUnits<Exact>(text, searchText) : FindUnits<Folded>(text, searchText)) !=
+         WideStringView::npos;
+}
+
+template <class Unit>
+std::size_t UnitsFind(std::span<const Unit> text, WideStringView searchText) {
+  if (searchText.empty()) return 0;
+  if (searchText.size() > text.size()) return WideStringView::npos;
+  return FindUnits<Exact>(text, searchText);
 }
 
 }  // namespace
@@ -112,6 +261,12 @@ bool TextContains(WideStringView text, WideStringView searchText) {
 bool AsciiTextContains(std::span<const BYTE> text, WideStringView searchText) {
   return UnitsContain(text, searchText);
 }
+
+std::size_t FindExactly(WideStringView text, WideStringView searchText) {
+  return UnitsFind(std::span<const WCHAR>(text.data(), text.size()), searchText);
+}
+
+std::size_t FindExactly(std::span<const BYTE> text, WideStringView searchText) { return UnitsFind(text, searchText); }
 
 SearchSwitches SwitchesForSearchType(DWORD searchType) {
   return {.fields = searchType == SearchTypeFieldsAndNotes || searchType == SearchTypeFieldsOnly,

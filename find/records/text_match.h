@@ -4,6 +4,7 @@
 // search. Also the two switches the search type gives.
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 #include "platform/types.h"
@@ -22,6 +23,12 @@ bool TextContains(WideStringView text, WideStringView searchText);
 // TextContains for a text of ASCII characters held one byte per unit (a note's
 // plain text as read), without widening it.
 bool AsciiTextContains(std::span<const BYTE> text, WideStringView searchText);
+
+// Where searchText first occurs in text unit for unit, whatever the match case
+// option (for texts kept folded already): an offset, or WideStringView::npos.
+// A text of bytes holds units up to 0xFF. An empty searchText occurs at 0.
+std::size_t FindExactly(WideStringView text, WideStringView searchText);
+std::size_t FindExactly(std::span<const BYTE> text, WideStringView searchText);
 
 // What a SearchType value searches: fields for 0 and 1, notes for 0 and 2; any
 // other value searches neither.
