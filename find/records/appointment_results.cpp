@@ -32,6 +32,7 @@ struct AppointmentValues {
   DWORD patternLength = 0;
   FILETIME start{};
   bool allDay = false;
+  LONG allDayValue = 0;  // as stored: the first occurrence counts any value but 0 as all-day
   LONG recurring = 0;
 };
 
@@ -61,6 +62,7 @@ bool TakeValues(const RecordSearchContext& context, const CurrentRecord& record,
         values.start = value.val.filetime;
         break;
       case PropertyId::AllDayEvent:
+        values.allDayValue = value.val.lVal;
         values.allDay = value.val.lVal == 1;
         break;
       case PropertyId::Recurring:
@@ -74,9 +76,19 @@ bool TakeValues(const RecordSearchContext& context, const CurrentRecord& record,
 }
 
 // The date of the appointment's own result, as a variant time.
-DATE AppointmentDate(const AppointmentValues& values, CEOID recordId) {
+DATE AppointmentDate(const AppointmentValues& values) {
   if (values.recurring != 0) {
-    const SYSTEMTIME first = FirstOccurrence(recordId);
+    // The record was read just now: its first occurrence is worked out from the
+    // values in hand rather than from a second read on a handle of its own.
+    OccurrenceValues occurrence;
+    occurrence.start = values.start;
+    occurrence.recurring = values.recurring;
+    occurrence.allDay = values.allDayValue;
+    occurrence.pattern = values.pattern.get();
+    occurrence.patternLength = values.patternLength;
+    occurrence.timeZone = values.timeZone.get();
+    occurrence.timeZoneLength = values.timeZoneLength;
+    const SYSTEMTIME first = FirstOccurrenceOf(occurrence);
     DATE date = NoDateVariantTime;
     return SystemTimeToVariantTime(&first, &date) ? date : NoDateVariantTime;
   }
@@ -92,7 +104,7 @@ std::unique_ptr<FindResult> SeriesResult(const AppointmentValues& values, CEOID 
   std::unique_ptr<FindResult> result(new (std::nothrow) FindResult);
   if (!result) return nullptr;
   SYSTEMTIME start{};
-  if (!VariantTimeToSystemTime(AppointmentDate(values, recordId), &start)) SetNoDate(start);
+  if (!VariantTimeToSystemTime(AppointmentDate(values), &start)) SetNoDate(start);
   result->description = values.subject;
   FillAppointmentResult(*result, recordId, start, values.allDay, labels);
   return result;
