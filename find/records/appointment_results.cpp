@@ -9,7 +9,6 @@
 #include "find/dates/fill_zone_shift.h"
 #include "find/dates/first_occurrence.h"
 #include "find/records/exception_scanner.h"
-#include "find/records/local_memory.h"
 #include "find/records/property_ids.h"
 #include "find/records/record_store.h"
 #include "find/records/row_dates.h"
@@ -22,13 +21,16 @@ void TruncateResults(FindResultList& results, std::size_t keep) {
   if (results.size() > keep) results.resize(keep);
 }
 
-// What the builder takes from the record. The blobs are private local-heap copies.
+// What the builder takes from the record: views of the texts and blobs in the
+// thread's record buffer, which stays as it is until the thread's next hit. A
+// find builds thousands of rows, and copying the subject and both blobs of
+// every series cost three allocations a row.
 struct AppointmentValues {
   bool hasSubject = false;
-  WideString subject;
-  LocalPtr<BYTE> timeZone;
+  WideStringView subject;
+  const BYTE* timeZone = nullptr;
   DWORD timeZoneLength = 0;
-  LocalPtr<BYTE> pattern;
+  const BYTE* pattern = nullptr;
   DWORD patternLength = 0;
   FILETIME start{};
   bool allDay = false;
@@ -36,10 +38,11 @@ struct AppointmentValues {
   LONG recurring = 0;
 };
 
-void HoldBlob(const CEBLOB& blob, LocalPtr<BYTE>& copy, DWORD& length) {
+// An empty blob counts as none.
+void HoldBlob(const CEBLOB& blob, const BYTE*& data, DWORD& length) {
   if (blob.dwCount == 0 || !blob.lpb) return;
-  copy = LocalCopy(blob.lpb, blob.dwCount);
-  length = copy ? blob.dwCount : 0;
+  data = blob.lpb;
+  length = blob.dwCount;
 }
 
 // Takes the values in stored order; false when stopped.
@@ -84,9 +87,9 @@ DATE AppointmentDate(const AppointmentValues& values) {
     occurrence.start = values.start;
     occurrence.recurring = values.recurring;
     occurrence.allDay = values.allDayValue;
-    occurrence.pattern = values.pattern.get();
+    occurrence.pattern = values.pattern;
     occurrence.patternLength = values.patternLength;
-    occurrence.timeZone = values.timeZone.get();
+    occurrence.timeZone = values.timeZone;
     occurrence.timeZoneLength = values.timeZoneLength;
     const SYSTEMTIME first = FirstOccurrenceOf(occurrence);
     DATE date = NoDateVariantTime;
@@ -155,14 +158,12 @@ bool BuildAppointmentResults(const RecordSearchContext& context, const Appointme
                              DWORD matchFlags, FindResultList& results) {
   const std::size_t before = results.size();
   if (IsMissingDatabase(database) || RecordCount(databaseId) == 0 || !SeekRecord(database, recordId)) return false;
+  // Every hit reads one record: the thread reads them all into one buffer,
+  // which the values below point into until this call returns.
+  thread_local CurrentRecord record;
+  if (!ReadCurrentRecordInto(database, record)) return false;
   AppointmentValues values;
-  {
-    // Every hit reads one record, and the values are copied out of it: the
-    // thread reads them all into one buffer.
-    thread_local CurrentRecord record;
-    if (!ReadCurrentRecordInto(database, record)) return false;
-    if (!TakeValues(context, record, values)) return false;
-  }
+  if (!TakeValues(context, record, values)) return false;
   if (context.Cancelled()) return false;
 
   bool seriesShown = false;
@@ -179,7 +180,7 @@ bool BuildAppointmentResults(const RecordSearchContext& context, const Appointme
 
   bool show = values.hasSubject;
   if ((matchFlags & MatchException) != 0 && values.recurring != 0 && values.pattern) {
-    ExceptionScanner scanner(context, searchText, values.pattern.get(), values.patternLength, values.timeZone.get(),
+    ExceptionScanner scanner(context, searchText, values.pattern, values.patternLength, values.timeZone,
                              values.timeZoneLength);
     // The series keeps its own result when it matched by itself, even if no
     // exception result could be built (a stop excepted).

@@ -216,6 +216,28 @@ TEST_F(DeviceZone, ReadsTheHostZoneFromTz) {
   }
 }
 
+// The host's zone follows TZ from one call to the next as it is set, unset
+// and set again: unset, it is the zone of /etc/localtime (UTC without one).
+TEST_F(DeviceZone, HostZoneFollowsTzBeingSetAndUnset) {
+  TIME_ZONE_INFORMATION localtime{};
+  if (!quorix::TimeZoneFromZoneFile("/etc/localtime", localtime)) {
+    ASSERT_TRUE(quorix::TimeZoneFromPosixRule("UTC0", localtime));
+  }
+  const std::optional<std::string> steps[] = {std::nullopt, "JST-9", std::nullopt, std::nullopt, "<-03>3",
+                                              "<-03>3", std::nullopt};
+  for (const auto& step : steps) {
+    ScopedEnvironment tz("TZ", step);
+    TIME_ZONE_INFORMATION expected = localtime;
+    if (step) {
+      ASSERT_TRUE(quorix::TimeZoneFromPosixRule(*step, expected));
+    }
+    TIME_ZONE_INFORMATION zone{};
+    ASSERT_NE(GetTimeZoneInformation(&zone), TIME_ZONE_ID_INVALID);
+    EXPECT_EQ(zone.Bias, expected.Bias) << step.value_or("(unset)");
+    EXPECT_EQ(WideView(zone.StandardName), WideView(expected.StandardName)) << step.value_or("(unset)");
+  }
+}
+
 struct LocalCase {
   const char* rule;
   SYSTEMTIME utc;
