@@ -57,8 +57,21 @@ std::optional<AppointmentTiming> ReadTiming(CEOID recordId) {
   return timing;
 }
 
-std::optional<SYSTEMTIME> SeriesFirstOccurrence(const AppointmentTiming& timing) {
-  const std::optional<SeriesDates> series = ReadSeriesDates(timing.pattern.get(), timing.patternLength);
+// The values the record reader filled, with the blobs it copied.
+OccurrenceValues ValuesOf(const AppointmentTiming& timing) {
+  OccurrenceValues values;
+  values.start = timing.start;
+  values.recurring = timing.recurring;
+  values.allDay = timing.allDay;
+  values.pattern = timing.pattern.get();
+  values.patternLength = timing.patternLength;
+  values.timeZone = timing.timeZone.get();
+  values.timeZoneLength = timing.timeZoneLength;
+  return values;
+}
+
+std::optional<SYSTEMTIME> SeriesFirstOccurrence(const OccurrenceValues& timing) {
+  const std::optional<SeriesDates> series = ReadSeriesDates(timing.pattern, timing.patternLength);
   if (!series) return std::nullopt;
   SYSTEMTIME first{};
   if (timing.allDay != 0) {
@@ -70,13 +83,13 @@ std::optional<SYSTEMTIME> SeriesFirstOccurrence(const AppointmentTiming& timing)
     return first;
   }
   ZoneShift shift;
-  if (!FillZoneShift(shift, timing.timeZone.get(), timing.timeZoneLength)) return std::nullopt;
+  if (!FillZoneShift(shift, timing.timeZone, timing.timeZoneLength)) return std::nullopt;
   const DWORD start = series->startDate + series->startOffset;
   if (!MinutesToSystemTime(start + static_cast<DWORD>(ShiftAt(shift, start)), first)) return std::nullopt;
   return first;
 }
 
-std::optional<SYSTEMTIME> SingleOccurrence(const AppointmentTiming& timing) {
+std::optional<SYSTEMTIME> SingleOccurrence(const OccurrenceValues& timing) {
   SYSTEMTIME first{};
   if (timing.allDay != 0) {
     DeviceTimeZone zone;
@@ -89,15 +102,21 @@ std::optional<SYSTEMTIME> SingleOccurrence(const AppointmentTiming& timing) {
   return first;
 }
 
-}  // namespace
-
-SYSTEMTIME FirstOccurrence(CEOID recordId) {
-  std::optional<SYSTEMTIME> first;
-  if (const std::optional<AppointmentTiming> timing = ReadTiming(recordId)) {
-    first = timing->recurring != 0 ? SeriesFirstOccurrence(*timing) : SingleOccurrence(*timing);
-  }
-  if (first) return *first;
+SYSTEMTIME NoDateTime() {
   SYSTEMTIME noDate{};
   SetNoDate(noDate);
   return noDate;
+}
+
+}  // namespace
+
+SYSTEMTIME FirstOccurrenceOf(const OccurrenceValues& values) {
+  const std::optional<SYSTEMTIME> first =
+      values.recurring != 0 ? SeriesFirstOccurrence(values) : SingleOccurrence(values);
+  return first ? *first : NoDateTime();
+}
+
+SYSTEMTIME FirstOccurrence(CEOID recordId) {
+  const std::optional<AppointmentTiming> timing = ReadTiming(recordId);
+  return timing ? FirstOccurrenceOf(ValuesOf(*timing)) : NoDateTime();
 }

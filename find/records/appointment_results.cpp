@@ -9,7 +9,6 @@
 #include "find/dates/fill_zone_shift.h"
 #include "find/dates/first_occurrence.h"
 #include "find/records/exception_scanner.h"
-#include "find/records/local_memory.h"
 #include "find/records/property_ids.h"
 #include "find/records/record_store.h"
 #include "find/records/row_dates.h"
@@ -22,23 +21,28 @@ void TruncateResults(FindResultList& results, std::size_t keep) {
   if (results.size() > keep) results.resize(keep);
 }
 
-// What the builder takes from the record. The blobs are private local-heap copies.
+// What the builder takes from the record: views of the texts and blobs in the
+// thread's record buffer, which stays as it is until the thread's next hit. A
+// find builds thousands of rows, and copying the subject and both blobs of
+// every series cost three allocations a row.
 struct AppointmentValues {
   bool hasSubject = false;
-  WideString subject;
-  LocalPtr<BYTE> timeZone;
+  WideStringView subject;
+  const BYTE* timeZone = nullptr;
   DWORD timeZoneLength = 0;
-  LocalPtr<BYTE> pattern;
+  const BYTE* pattern = nullptr;
   DWORD patternLength = 0;
   FILETIME start{};
   bool allDay = false;
+  LONG allDayValue = 0;  // as stored: the first occurrence counts any value but 0 as all-day
   LONG recurring = 0;
 };
 
-void HoldBlob(const CEBLOB& blob, LocalPtr<BYTE>& copy, DWORD& length) {
+// An empty blob counts as none.
+void HoldBlob(const CEBLOB& blob, const BYTE*& data, DWORD& length) {
   if (blob.dwCount == 0 || !blob.lpb) return;
-  copy = LocalCopy(blob.lpb, blob.dwCount);
-  length = copy ? blob.dwCount : 0;
+  data = blob.lpb;
+  length = blob.dwCount;
 }
 
 // Takes the values in stored order; false when stopped.
@@ -61,6 +65,7 @@ bool TakeValues(const RecordSearchContext& context, const CurrentRecord& record,
         values.start = value.val.filetime;
         break;
       case PropertyId::AllDayEvent:
+        values.allDayValue = value.val.lVal;
         values.allDay = value.val.lVal == 1;
         break;
       case PropertyId::Recurring:
@@ -74,9 +79,19 @@ bool TakeValues(const RecordSearchContext& context, const CurrentRecord& record,
 }
 
 // The date of the appointment's own result, as a variant time.
-DATE AppointmentDate(const AppointmentValues& values, CEOID recordId) {
+DATE AppointmentDate(const AppointmentValues& values) {
   if (values.recurring != 0) {
-    const SYSTEMTIME first = FirstOccurrence(recordId);
+    // The record was read just now: its first occurrence is worked out from the
+    // values in hand rather than from a second read on a handle of its own.
+    OccurrenceValues occurrence;
+    occurrence.start = values.start;
+    occurrence.recurring = values.recurring;
+    occurrence.allDay = values.allDayValue;
+    occurrence.pattern = values.pattern;
+    occurrence.patternLength = values.patternLength;
+    occurrence.timeZone = values.timeZone;
+    occurrence.timeZoneLength = values.timeZoneLength;
+    const SYSTEMTIME first = FirstOccurrenceOf(occurrence);
     DATE date = NoDateVariantTime;
     return SystemTimeToVariantTime(&first, &date) ? date : NoDateVariantTime;
   }
@@ -92,7 +107,7 @@ std::unique_ptr<FindResult> SeriesResult(const AppointmentValues& values, CEOID 
   std::unique_ptr<FindResult> result(new (std::nothrow) FindResult);
   if (!result) return nullptr;
   SYSTEMTIME start{};
-  if (!VariantTimeToSystemTime(AppointmentDate(values, recordId), &start)) SetNoDate(start);
+  if (!VariantTimeToSystemTime(AppointmentDate(values), &start)) SetNoDate(start);
   result->description = values.subject;
   FillAppointmentResult(*result, recordId, start, values.allDay, labels);
   return result;
@@ -143,14 +158,12 @@ bool BuildAppointmentResults(const RecordSearchContext& context, const Appointme
                              DWORD matchFlags, FindResultList& results) {
   const std::size_t before = results.size();
   if (IsMissingDatabase(database) || RecordCount(databaseId) == 0 || !SeekRecord(database, recordId)) return false;
+  // Every hit reads one record: the thread reads them all into one buffer,
+  // which the values below point into until this call returns.
+  thread_local CurrentRecord record;
+  if (!ReadCurrentRecordInto(database, record)) return false;
   AppointmentValues values;
-  {
-    // Every hit reads one record, and the values are copied out of it: the
-    // thread reads them all into one buffer.
-    thread_local CurrentRecord record;
-    if (!ReadCurrentRecordInto(database, record)) return false;
-    if (!TakeValues(context, record, values)) return false;
-  }
+  if (!TakeValues(context, record, values)) return false;
   if (context.Cancelled()) return false;
 
   bool seriesShown = false;
@@ -167,7 +180,7 @@ bool BuildAppointmentResults(const RecordSearchContext& context, const Appointme
 
   bool show = values.hasSubject;
   if ((matchFlags & MatchException) != 0 && values.recurring != 0 && values.pattern) {
-    ExceptionScanner scanner(context, searchText, values.pattern.get(), values.patternLength, values.timeZone.get(),
+    ExceptionScanner scanner(context, searchText, values.pattern, values.patternLength, values.timeZone,
                              values.timeZoneLength);
     // The series keeps its own result when it matched by itself, even if no
     // exception result could be built (a stop excepted).

@@ -80,15 +80,43 @@ void TapCentreOf(HWND control) {
   quorix::PumpMessagesUntilIdle(&longestStepMs);
 }
 
+// Ends a thread timer on every path.
+class ThreadTimer {
+ public:
+  explicit ThreadTimer(UINT elapseMs) : id_(SetTimer(nullptr, 0, elapseMs, nullptr)) {}
+  ~ThreadTimer() {
+    if (id_) KillTimer(nullptr, id_);
+  }
+  ThreadTimer(const ThreadTimer&) = delete;
+  ThreadTimer& operator=(const ThreadTimer&) = delete;
+
+ private:
+  UINT_PTR id_;
+};
+
 // Handles the window's messages, as its loop would, until done() or for at
-// most boundMs; true when done() came.
+// most boundMs; true when done() came. Between messages it waits in
+// GetMessageW as the program's own loop does, so a result the search posts is
+// handled when it comes rather than at the next turn of a fixed sleep; a
+// thread timer wakes it at least every 10 ms to look at done() and the bound.
 template <class Done>
 bool PumpUntil(Done&& done, DWORD boundMs) {
   const DWORD start = GetTickCount();
+  const ThreadTimer wake(10);
   do {
-    quorix::PumpMessagesUntilIdle(&longestStepMs);
+    const bool running = quorix::PumpMessagesUntilIdle(&longestStepMs);  // false: WM_QUIT, posted again
     if (done()) return true;
-    Sleep(10);
+    if (!running) return false;
+    MSG msg;
+    if (!GetMessageW(&msg, nullptr, 0, 0)) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return false;
+    }
+    const auto begun = std::chrono::steady_clock::now();
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+    longestStepMs = std::max(longestStepMs,
+                             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count());
   } while (GetTickCount() - start < boundMs);
   return false;
 }

@@ -7,6 +7,7 @@
 
 #include "appointment_fixture.h"
 #include "find/dates/calendar.h"
+#include "find/dates/first_occurrence.h"
 #include "find/records/exception_scanner.h"
 #include "find/records/text_match.h"
 #include "find/settings/find_options.h"
@@ -199,6 +200,54 @@ TEST_F(AppointmentResultsTest, NothingShownWhenExceptionsCannotBeBuilt) {
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(WideToUtf8(results[0]->description), "Planning");
   EXPECT_NEAR(results[0]->date, NoDateVariantTime, 1e-7) << "a timed series without zone data has no date";
+}
+
+// A series' own row is dated by its first occurrence, worked out from the
+// values the row was built from: the same start the record gives when it is
+// read again, for timed and all-day series, a stored all-day value other than
+// 1 (a timed row, but its first day is not shifted), and the failures that
+// leave the no-date value.
+TEST_F(AppointmentResultsTest, SeriesRowsAreDatedByTheRecordsFirstOccurrence) {
+  ScopedSearchOptions options(SearchTypeFieldsOnly, 0);
+  const std::vector<BYTE> weekly = WeeklyPattern(600, {});
+  struct Case {
+    const char* name;
+    std::optional<LONG> allDay;
+    std::optional<std::vector<BYTE>> pattern;
+    bool withZone;
+    Expected expected;
+  };
+  const SYSTEMTIME noDate = MakeTime(4501, 1, 1);
+  const Case cases[] = {
+      {"timed, moved from its zone into the device's", 0, weekly, true,
+       {ItemKind::Appointment, u"Planning", MakeTime(2004, 3, 1, 12), u"2004-03-01  12:00"}},
+      {"all-day: its first day and offset, not shifted", 1, weekly, true,
+       {ItemKind::AllDayAppointment, u"Planning", MakeTime(2004, 3, 1, 10), u"2004-03-01"}},
+      {"all-day value 2: a timed row whose first day is not shifted", 2, weekly, true,
+       {ItemKind::Appointment, u"Planning", MakeTime(2004, 3, 1, 10), u"2004-03-01  10:00"}},
+      {"timed without zone data", 0, weekly, false,
+       {ItemKind::Appointment, u"Planning", noDate, u"4501-01-01  00:00"}},
+      {"a broken pattern", 0, std::vector<BYTE>(weekly.begin(), weekly.begin() + 20), true,
+       {ItemKind::Appointment, u"Planning", noDate, u"4501-01-01  00:00"}},
+  };
+  for (const Case& c : cases) {
+    Appointment series;
+    series.subject = u"Planning";
+    series.start = MakeFileTime(2004, 3, 1, 10);
+    series.recurring = 1;
+    series.allDay = c.allDay;
+    series.pattern = c.pattern;
+    if (c.withZone) series.timeZone = ZoneBlob(SeriesZone);
+    const CEOID id = Add(series);
+    FindResultList results;
+    ASSERT_TRUE(Build(id, MatchText, u"plan", results)) << c.name;
+    ASSERT_EQ(results.size(), 1u) << c.name;
+    ExpectResult(*results[0], id, c.expected, c.name);
+    const SYSTEMTIME reread = FirstOccurrence(id);
+    DATE rereadDate = 0;
+    ASSERT_TRUE(SystemTimeToVariantTime(&reread, &rereadDate)) << c.name;
+    EXPECT_NEAR(results[0]->date, rereadDate, 1e-7) << c.name << ": the record read again dates it alike";
+  }
 }
 
 TEST_F(AppointmentResultsTest, MissingDatabaseOrRecord) {

@@ -458,5 +458,63 @@ TEST_F(ListViewTest, EachRowAddedWithinThePageIsDrawn) {
   for (int index : {perPage - 1, perPage, perPage + 1, perPage + 2}) insertAndCheck(index);
 }
 
+// Rows streaming in below the page, each handled before the next as the find
+// dialog handles them: the scroll bar is painted again only when its thumb
+// would move or change size, and after every row it shows exactly what a full
+// repaint draws.
+TEST_F(ListViewTest, StreamedRowsRepaintTheScrollBarOnlyWhenItsThumbChanges) {
+  const int perPage = ListView_GetCountPerPage(list_);
+  ASSERT_GT(perPage, 1);
+  AddRows(perPage + 1);
+  RECT list{};
+  GetWindowRect(list_, &list);
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  const auto barColumn = [&] {
+    std::vector<COLORREF> pixels;
+    for (LONG y = list.top; y < list.bottom; ++y) pixels.push_back(ScreenPixel(list.right - bar / 2, y));
+    return pixels;
+  };
+  int asked = 0, left = 0;
+  for (int added = 0; added < 40 * perPage; ++added) {
+    SCOPED_TRACE("row " + std::to_string(ListView_GetItemCount(list_) + 1));
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = ListView_GetItemCount(list_);
+    ASSERT_EQ(ListView_InsertItem(list_, &item), item.iItem);
+    RECT update{};
+    if (GetUpdateRect(list_, &update, FALSE)) {
+      ++asked;
+    } else {
+      ++left;
+    }
+    PumpMessagesUntilIdle();
+    const std::vector<COLORREF> streamed = barColumn();
+    InvalidateRect(list_, nullptr, TRUE);
+    PumpMessagesUntilIdle();
+    ASSERT_EQ(streamed, barColumn()) << "the bar as streamed differs from a full repaint";
+  }
+  EXPECT_GT(asked, 0) << "the thumb shrinks while the first pages come in";
+  EXPECT_GT(left, asked) << "most rows leave the thumb as it is and ask for no paint";
+
+  // A paint of part of the bar leaves it unknown what the bar shows: the next
+  // row asks for it again although its thumb stays.
+  RECT client{};
+  GetClientRect(list_, &client);
+  const RECT lowerHalf{client.right - bar, (client.top + client.bottom) / 2, client.right, client.bottom};
+  InvalidateRect(list_, &lowerHalf, TRUE);
+  PumpMessagesUntilIdle();
+  LVITEMW item{};
+  item.mask = LVIF_PARAM;
+  item.iItem = ListView_GetItemCount(list_);
+  ASSERT_EQ(ListView_InsertItem(list_, &item), item.iItem);
+  RECT update{};
+  EXPECT_TRUE(GetUpdateRect(list_, &update, FALSE));
+  PumpMessagesUntilIdle();
+  const std::vector<COLORREF> streamed = barColumn();
+  InvalidateRect(list_, nullptr, TRUE);
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(streamed, barColumn());
+}
+
 }  // namespace
 }  // namespace quorix::testing

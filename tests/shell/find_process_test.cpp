@@ -147,18 +147,22 @@ TEST_F(FindProgram, ATypedTextIsSearchedAndTheProgramEndsWithZero) {
   std::filesystem::create_directories(notes);
   std::ofstream(notes / "Shopping.pwi") << "milk, eggs, bread";
   struct Case {
+    std::string options;
     std::string text;
     std::string said;
   };
+  // With a pause the tool waits for the window's messages between taps, and
+  // still sees the search end.
   const Case cases[] = {
-      {"Shop", "Searched for \"Shop\": 1 hit"},
-      {"zebra", "Searched for \"zebra\": No matching items."},
+      {"", "Shop", "Searched for \"Shop\": 1 hit"},
+      {"", "zebra", "Searched for \"zebra\": No matching items."},
+      {"--pause 50 ", "Shop", "Searched for \"Shop\": 1 hit"},
   };
   const std::filesystem::path tool = std::filesystem::current_path() / "quorix-find-snapshot";
   for (const Case& each : cases) {
-    SCOPED_TRACE(each.text);
+    SCOPED_TRACE(each.options + each.text);
     const std::filesystem::path snapshot = device_.path() / ("find-" + each.text + ".png");
-    const std::string command = "'" + tool.string() + "' '" + snapshot.string() + "' " + each.text;
+    const std::string command = "'" + tool.string() + "' " + each.options + "'" + snapshot.string() + "' " + each.text;
     FILE* output = ::popen(command.c_str(), "r");
     ASSERT_NE(output, nullptr);
     std::string said;

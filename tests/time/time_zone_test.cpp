@@ -1,13 +1,19 @@
 // The device time zone: POSIX rules, the device setting, the host's zone through
 // TZ, and conversions between UTC and device local time.
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/device_clock.h"
 #include "platform/errors.h"
 #include "platform/file_time.h"
+#include "platform/locale_format.h"
 #include "platform/time_zone.h"
 #include "temp_device.h"
 #include "time_test_support.h"
@@ -210,6 +216,28 @@ TEST_F(DeviceZone, ReadsTheHostZoneFromTz) {
   }
 }
 
+// The host's zone follows TZ from one call to the next as it is set, unset
+// and set again: unset, it is the zone of /etc/localtime (UTC without one).
+TEST_F(DeviceZone, HostZoneFollowsTzBeingSetAndUnset) {
+  TIME_ZONE_INFORMATION localtime{};
+  if (!quorix::TimeZoneFromZoneFile("/etc/localtime", localtime)) {
+    ASSERT_TRUE(quorix::TimeZoneFromPosixRule("UTC0", localtime));
+  }
+  const std::optional<std::string> steps[] = {std::nullopt, "JST-9", std::nullopt, std::nullopt, "<-03>3",
+                                              "<-03>3", std::nullopt};
+  for (const auto& step : steps) {
+    ScopedEnvironment tz("TZ", step);
+    TIME_ZONE_INFORMATION expected = localtime;
+    if (step) {
+      ASSERT_TRUE(quorix::TimeZoneFromPosixRule(*step, expected));
+    }
+    TIME_ZONE_INFORMATION zone{};
+    ASSERT_NE(GetTimeZoneInformation(&zone), TIME_ZONE_ID_INVALID);
+    EXPECT_EQ(zone.Bias, expected.Bias) << step.value_or("(unset)");
+    EXPECT_EQ(WideView(zone.StandardName), WideView(expected.StandardName)) << step.value_or("(unset)");
+  }
+}
+
 struct LocalCase {
   const char* rule;
   SYSTEMTIME utc;
@@ -281,6 +309,109 @@ TEST_F(DeviceZone, RefusesResultsOutsideTheFileTimeRange) {
   SetDeviceZone("JST-9");
   FILETIME utc{};
   EXPECT_FALSE(LocalFileTimeToFileTime(&start, &utc));
+}
+
+// The device zone's bias as GetTimeZoneInformation and a conversion both see it:
+// nothing when the zone is unavailable.
+std::optional<LONG> ZoneBias() {
+  TIME_ZONE_INFORMATION zone{};
+  const bool answered = GetTimeZoneInformation(&zone) != TIME_ZONE_ID_INVALID;
+  const ULONGLONG noon = 127283112000000000ull;  // 2004-05-06 00:00 UTC
+  const FILETIME utc = quorix::UnitsToFileTime(noon);
+  FILETIME local{};
+  const bool converted = FileTimeToLocalFileTime(&utc, &local) != FALSE;
+  EXPECT_EQ(answered, converted) << "the zone's answer and the conversion disagree";
+  if (!answered || !converted) return std::nullopt;
+  const auto shiftMinutes = (static_cast<LONGLONG>(quorix::FileTimeToUnits(local)) - static_cast<LONGLONG>(noon)) /
+                            600'000'000ll;
+  EXPECT_EQ(-shiftMinutes, zone.Bias) << "a zone without daylight saving converts by its bias";
+  return zone.Bias;
+}
+
+// The command with which another program (the device tool) removes the device's
+// zone setting.
+std::string ClearZoneCommand(const TempDevice& device) {
+  const std::string tool = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "quorix-device").string();
+  return "'" + tool + "' --device '" + device.path().string() +
+         "' reg delete 'HKLM\\Software\\Quorix\\Device' TimeZone >/dev/null";
+}
+
+// A settled stretch (one request of a search worker) keeps the zone it read; a
+// change of the setting made meanwhile, here or by another program, shows from
+// the next stretch on and at once outside one, and so do an unreadable setting,
+// its repair and a switch to another device.
+TEST_F(DeviceZone, SettledStretchesSeeAChangedZoneAtTheNextStretch) {
+  ScopedEnvironment tz("TZ", "JST-9");  // the host's zone, for a device without the setting
+  SetDeviceZone("UTC0");
+  {
+    quorix::SettledRegionalSettings settled;
+    EXPECT_EQ(ZoneBias(), 0);
+    SetDeviceZone("<+03>-3");
+    EXPECT_EQ(ZoneBias(), 0) << "changed here meanwhile";
+    {
+      quorix::SettledRegionalSettings nested;
+      EXPECT_EQ(ZoneBias(), 0) << "a nested stretch is the same stretch";
+    }
+  }
+  EXPECT_EQ(ZoneBias(), -180) << "outside a stretch";
+  {
+    quorix::SettledRegionalSettings settled;
+    EXPECT_EQ(ZoneBias(), -180) << "the next stretch";
+    const std::string command = ClearZoneCommand(device_);
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(ZoneBias(), -180) << "removed by another program meanwhile";
+  }
+  {
+    quorix::SettledRegionalSettings settled;
+    EXPECT_EQ(ZoneBias(), -540) << "removed by another program: the host's zone";
+  }
+  const BYTE shortValue[10] = {};
+  SetRegistryValue(HKEY_LOCAL_MACHINE, DeviceSettingsKey, u"TimeZone", REG_BINARY, shortValue, sizeof shortValue);
+  {
+    quorix::SettledRegionalSettings settled;
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(ZoneBias(), std::nullopt) << "an unreadable setting";
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(ZoneBias(), std::nullopt) << "still unreadable, answered from what the stretch read";
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+  }
+  SetDeviceZone("<-0530>5:30");
+  {
+    quorix::SettledRegionalSettings settled;
+    EXPECT_EQ(ZoneBias(), 330) << "repaired";
+  }
+  TempDevice other;
+  {
+    quorix::SettledRegionalSettings settled;
+    EXPECT_EQ(ZoneBias(), -540) << "another device without the setting";
+  }
+}
+
+// Each thread keeps its own settled zone: a worker's stretch that began before
+// a change keeps its zone while a stretch begun after it, on another thread,
+// sees the new one.
+TEST_F(DeviceZone, ThreadsSettleTheirZonesApart) {
+  SetDeviceZone("<+02>-2");
+  std::optional<LONG> before, after;
+  std::promise<void> read, changed;
+  std::thread worker([&] {
+    quorix::SettledRegionalSettings settled;
+    before = ZoneBias();
+    read.set_value();
+    changed.get_future().wait();
+    after = ZoneBias();
+  });
+  read.get_future().wait();
+  SetDeviceZone("<+04>-4");
+  {
+    quorix::SettledRegionalSettings settled;
+    EXPECT_EQ(ZoneBias(), -240) << "a stretch begun after the change";
+  }
+  changed.set_value();
+  worker.join();
+  EXPECT_EQ(before, -120);
+  EXPECT_EQ(after, -120) << "the worker's stretch began before the change";
 }
 
 TEST_F(DeviceZone, AbsurdBiasesNeitherOverflowNorPretend) {

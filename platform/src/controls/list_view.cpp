@@ -355,7 +355,28 @@ void ListView::OnPaint() {
   if (bar) {
     SyncScrollBar();
     scrollBar_.Draw(painter);
+    NoteShownBar(area);
+  } else {
+    shownBar_.reset();
   }
+}
+
+void ListView::NoteShownBar(const RECT& paintArea) {
+  const RECT& bar = scrollBar_.Area();
+  RECT painted{};
+  // A pass that left the bar alone left it as it was.
+  if (!IntersectRect(&painted, &paintArea, &bar)) return;
+  if (EqualRect(&painted, &bar)) {
+    shownBar_ = ShownBar{bar, scrollBar_.Thumb()};
+  } else {
+    shownBar_.reset();
+  }
+}
+
+bool ListView::BarWouldChange(int perPage) const {
+  if (!shownBar_) return true;
+  const RECT thumb = scrollBar_.ThumbFor(Count(), perPage, top_);
+  return !EqualRect(&shownBar_->area, &scrollBar_.Area()) || !EqualRect(&shownBar_->thumb, &thumb);
 }
 
 void ListView::InvalidateInsertedRow(int index, int perPage, bool scrollBarBefore) {
@@ -374,7 +395,7 @@ void ListView::InvalidateInsertedRow(int index, int perPage, bool scrollBarBefor
       InvalidateRect(Window(), &below, TRUE);
     }
   }
-  if (scrollBar && !scrollBarInvalid_) {
+  if (scrollBar && !scrollBarInvalid_ && BarWouldChange(perPage)) {
     const RECT bar = scrollBar_.Area();
     InvalidateRect(Window(), &bar, TRUE);
     scrollBarInvalid_ = true;

@@ -90,6 +90,11 @@ class ListView final : public Control {
   // rows below the last one shown, and each would otherwise repaint the list.
   // `perPage` is the page as measured before the insertion.
   void InvalidateInsertedRow(int index, int perPage, bool scrollBarBefore);
+  // Notes what a paint of the area left the scroll bar showing.
+  void NoteShownBar(const RECT& paintArea);
+  // Whether the bar, with the rows now held and the page given, would look
+  // other than it does on the screen.
+  bool BarWouldChange(int perPage) const;
   LRESULT InsertItem(const LVITEMW& item);
   bool SetItem(const LVITEMW& item);
   bool GetItem(LVITEMW& item) const;
@@ -113,6 +118,17 @@ class ListView final : public Control {
   // The scroll bar waits for a paint already: rows streaming in below the
   // last one shown need not ask for it again.
   bool scrollBarInvalid_ = false;
+  // The scroll bar as the screen shows it since it was last painted whole;
+  // nothing when it is not shown or was painted only in part. A row added
+  // below the page asks for the bar to be painted only when its thumb would
+  // change: with thousands of rows streaming in, the thumb keeps its place and
+  // size for most of them, and each paint of the bar cost a pass of the list
+  // and of the screen.
+  struct ShownBar {
+    RECT area;
+    RECT thumb;
+  };
+  std::optional<ShownBar> shownBar_;
   int pressedRow_ = -1;
   bool draggingThumb_ = false;
   int dragStartY_ = 0;

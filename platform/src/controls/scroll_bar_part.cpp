@@ -17,14 +17,16 @@ int ScrollBarPart::ArrowHeight() const {
   return std::min<int>(area_.right - area_.left, (area_.bottom - area_.top) / 3);
 }
 
-RECT ScrollBarPart::Thumb() const {
+RECT ScrollBarPart::ThumbFor(int total, int page, int position) const {
+  page = std::max(1, page);
+  position = std::max(0, position);
   int arrow = ArrowHeight();
   int track = std::max(1, static_cast<int>(area_.bottom - area_.top) - 2 * arrow);
-  int total = std::max(total_, page_);
-  int length = std::max(arrow / 2 + 1, track * page_ / total);
+  total = std::max(std::max(0, total), page);
+  int length = std::max(arrow / 2 + 1, track * page / total);
   int room = std::max(0, track - length);
-  int scrollable = std::max(1, total - page_);
-  int top = area_.top + arrow + room * std::min(position_, scrollable) / scrollable;
+  int scrollable = std::max(1, total - page);
+  int top = area_.top + arrow + room * std::min(position, scrollable) / scrollable;
   return RECT{area_.left, top, area_.right, top + length};
 }
 

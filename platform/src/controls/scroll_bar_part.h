@@ -19,13 +19,16 @@ class ScrollBarPart {
   // The position for the thumb dragged by `dy` pixels from `startPosition`.
   int PositionForDrag(int startPosition, int dy) const;
   void Draw(class Painter& painter) const;
+  // The thumb as drawn for the counts last set, and as it would be drawn for
+  // other counts in the same area.
+  RECT Thumb() const { return ThumbFor(total_, page_, position_); }
+  RECT ThumbFor(int total, int page, int position) const;
   // The rows a turn of the mouse wheel (WHEEL_DELTA a notch, up positive)
   // scrolls by: three a notch, as lists scroll on the desktop; up goes back.
   static int RowsForWheel(int turn) { return -turn * 3 / WHEEL_DELTA; }
 
  private:
   int ArrowHeight() const;
-  RECT Thumb() const;
 
   RECT area_{};
   int total_ = 0;

@@ -165,7 +165,9 @@ TIME_ZONE_INFORMATION HostZone() {
     if (!name.empty() && name.front() == ':') name.remove_prefix(1);
     if (!name.empty() && !TimeZoneFromName(name, zone)) zone = UtcZone();
   }
-  cachedTz = current;
+  // emplace, not assignment: assigning an unset TZ would leave the cache empty,
+  // and a host without TZ would read its zone file again for every date.
+  cachedTz.emplace(current);
   cachedZone = zone;
   return zone;
 }

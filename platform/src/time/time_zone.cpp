@@ -3,6 +3,8 @@
 #include "platform/time_zone.h"
 
 #include <array>
+#include <cstdint>
+#include <optional>
 
 #include "platform/device_clock.h"
 #include "platform/errors.h"
@@ -88,21 +90,66 @@ class ZoneBytes {
 }  // namespace
 
 namespace quorix::zone {
+namespace {
 
-bool LoadDeviceZone(TIME_ZONE_INFORMATION& zone) {
+// What the device setting holds, decoded.
+struct StoredZone {
+  enum class State { Missing, Invalid, Zone } state = State::Missing;
+  TIME_ZONE_INFORMATION zone{};
+};
+
+StoredZone ReadStoredZone() {
+  StoredZone answer;
   const auto stored = settings::ReadBytes(HKEY_LOCAL_MACHINE, settings::DeviceKey, TimeZoneValue);
-  if (!stored) {
-    zone = HostZone();
-    return true;
-  }
+  if (!stored) return answer;
   if (stored->type != REG_BINARY || stored->data.size() != StoredZoneSize) {
-    SetLastError(ERROR_INVALID_DATA);
-    return false;
+    answer.state = StoredZone::State::Invalid;
+    return answer;
   }
   std::array<BYTE, StoredZoneSize> bytes{};
   std::copy(stored->data.begin(), stored->data.end(), bytes.begin());
-  zone = ZoneBytes(bytes).Read();
-  return true;
+  answer.state = StoredZone::State::Zone;
+  answer.zone = ZoneBytes(bytes).Read();
+  return answer;
+}
+
+// The device setting as this thread last decoded it inside a settled stretch,
+// kept while the thread's settled settings stay the same: a search converts a
+// date for nearly every row it shows, and looking the stored value up, copying
+// and decoding it each time cost more than the conversion. A change of the
+// registry drops the settled settings at the next stretch, and the setting is
+// read again then; outside a stretch every call reads it.
+struct KeptZone {
+  std::optional<std::uint64_t> generation;
+  StoredZone stored;
+};
+
+const StoredZone& CurrentStoredZone() {
+  thread_local KeptZone kept;
+  const std::optional<settings::SettledMark> mark = settings::CurrentSettledMark();
+  if (!mark || kept.generation != mark->generation) {
+    kept.stored = ReadStoredZone();
+    kept.generation = mark ? std::optional<std::uint64_t>(mark->generation) : std::nullopt;
+  }
+  return kept.stored;
+}
+
+}  // namespace
+
+bool LoadDeviceZone(TIME_ZONE_INFORMATION& zone) {
+  const StoredZone& stored = CurrentStoredZone();
+  switch (stored.state) {
+    case StoredZone::State::Missing:
+      zone = HostZone();
+      return true;
+    case StoredZone::State::Invalid:
+      SetLastError(ERROR_INVALID_DATA);
+      return false;
+    case StoredZone::State::Zone:
+      zone = stored.zone;
+      return true;
+  }
+  return false;
 }
 
 }  // namespace quorix::zone
