@@ -762,6 +762,8 @@ TEST_F(ObjectStoreTest, AWholeReadLaysOutWhatAReadOfEveryIdInOrderDoes) {
           ASSERT_EQ(b.val.blob.dwCount, expected.dwCount);
           EXPECT_EQ(a.val.blob.lpb - whole, b.val.blob.lpb - listed);
           EXPECT_LE(a.val.blob.lpb + a.val.blob.dwCount, whole + wholeSize);
+          // An empty blob may have no bytes behind it at all (memcmp must not see a null).
+          if (expected.dwCount == 0) break;
           EXPECT_EQ(std::memcmp(a.val.blob.lpb, expected.lpb, expected.dwCount), 0);
           EXPECT_EQ(std::memcmp(b.val.blob.lpb, expected.lpb, expected.dwCount), 0);
           break;
