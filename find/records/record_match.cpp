@@ -64,18 +64,23 @@ constexpr TextPropertyRule RuleOfTextProperty(CEPROPID id) {
 
 // The rules of the texts by property number: a record walk asks for the rule
 // of every value it meets, and a look-up costs less than the cases above.
-constexpr std::array<TextPropertyRule, 0x10000> kTextRules = [] {
-  std::array<TextPropertyRule, 0x10000> rules{};
-  for (std::size_t number = 0; number < rules.size(); ++number) {
-    rules[number] = RuleOfTextProperty(MakePropertyId(static_cast<WORD>(number), CEVT_LPWSTR));
-  }
+// Filled at first use: a table of every number is past what some compilers
+// evaluate at compile time.
+const std::array<TextPropertyRule, 0x10000>& TextRules() {
+  static const std::array<TextPropertyRule, 0x10000> rules = [] {
+    std::array<TextPropertyRule, 0x10000> filled{};
+    for (std::size_t number = 0; number < filled.size(); ++number) {
+      filled[number] = RuleOfTextProperty(MakePropertyId(static_cast<WORD>(number), CEVT_LPWSTR));
+    }
+    return filled;
+  }();
   return rules;
-}();
+}
 
 }  // namespace
 
 TextPropertyRule RuleForTextProperty(CEPROPID id) {
-  return TypeFromPropertyId(id) == CEVT_LPWSTR ? kTextRules[id >> 16] : TextPropertyRule::NotSearched;
+  return TypeFromPropertyId(id) == CEVT_LPWSTR ? TextRules()[id >> 16] : TextPropertyRule::NotSearched;
 }
 
 namespace {

@@ -140,7 +140,13 @@ struct Lanes {
   static constexpr std::size_t kUnitBits = 8 * sizeof(Unit);
   static constexpr std::size_t kWords = sizeof(Block) / sizeof(std::uint64_t);
 
-  static Block Broadcast(WCHAR unit) { return Block{} + static_cast<Unit>(unit); }
+  // Lane by lane: adding the scalar to a vector is what the compilers agree on
+  // least (one of them fails on it), and this runs once per search.
+  static Block Broadcast(WCHAR unit) {
+    Block block{};
+    for (std::size_t lane = 0; lane < kUnits; ++lane) block[lane] = static_cast<Unit>(unit);
+    return block;
+  }
 
   struct Test {
     std::size_t offset;
