@@ -90,9 +90,10 @@ bool PassesWindowFilter(HWND filter, const MSG& msg) {
   return matches && matches(filter, msg.hwnd);
 }
 
-// The first taken message that passes both filters, or the end.
-std::deque<MSG>::iterator FindTaken(ThreadQueue& queue, HWND filter, UINT filterMin, UINT filterMax) {
-  return std::find_if(queue.taken.begin(), queue.taken.end(), [&](const MSG& msg) {
+// The first taken message from `from` on that passes both filters, or the end.
+std::deque<MSG>::iterator FindTaken(ThreadQueue& queue, std::deque<MSG>::iterator from, HWND filter, UINT filterMin,
+                                    UINT filterMax) {
+  return std::find_if(from, queue.taken.end(), [&](const MSG& msg) {
     return (msg.message == WM_QUIT || MessageInRange(msg.message, filterMin, filterMax)) &&
            PassesWindowFilter(filter, msg);
   });
@@ -109,6 +110,18 @@ struct Lookup {
 Lookup LookForMessage(ThreadQueue& queue, MSG* msg, HWND filter, UINT filterMin, UINT filterMax, UINT removeFlags) {
   const bool remove = (removeFlags & PM_REMOVE) != 0;
   Lookup result;
+  const auto deliver = [&](std::deque<MSG>::iterator taken) {
+    *msg = *taken;
+    if (remove) queue.taken.erase(taken);
+    result.found = true;
+    return result;
+  };
+  // Everything still posted is newer than what was taken: a match among the
+  // taken is the oldest one, and is had without the lock that posting threads
+  // contend for (a find's rows come in batches: one lock takes them all).
+  if (const auto taken = FindTaken(queue, queue.taken.begin(), filter, filterMin, filterMax); taken != queue.taken.end())
+    return deliver(taken);
+  const std::size_t lookedAt = queue.taken.size();
   {
     std::lock_guard lock(queue.mutex);
     result.generation = queue.generation;
@@ -119,13 +132,9 @@ Lookup LookForMessage(ThreadQueue& queue, MSG* msg, HWND filter, UINT filterMin,
       queue.posted.clear();
     }
   }
-  const auto taken = FindTaken(queue, filter, filterMin, filterMax);
-  if (taken != queue.taken.end()) {
-    *msg = *taken;
-    if (remove) queue.taken.erase(taken);
-    result.found = true;
-    return result;
-  }
+  const auto fresh = queue.taken.begin() + static_cast<std::ptrdiff_t>(lookedAt);
+  if (const auto taken = FindTaken(queue, fresh, filter, filterMin, filterMax); taken != queue.taken.end())
+    return deliver(taken);
   {
     std::lock_guard lock(queue.mutex);
     if (queue.quitPending) {
