@@ -165,6 +165,8 @@ TEST(KernelQueues, LooksInterleavedWithPostsKeepTheOrderOfWhatTheyLeave) {
       {"then the newer one", 0, 0, kB, kB, PM_REMOVE, TRUE, 4},
       {"post a5", kA, 5, 0, 0, 0, FALSE, 0},
       {"every message: a1 first", 0, 0, 0, 0, PM_REMOVE, TRUE, 1},
+      {"post b7", kB, 7, 0, 0, 0, FALSE, 0},
+      {"b7 reached past c3 and a5", 0, 0, kB, kB, PM_REMOVE, TRUE, 7},
       {"then c3, peeked but left", 0, 0, 0, 0, PM_REMOVE, TRUE, 3},
       {"post c6", kC, 6, 0, 0, 0, FALSE, 0},
       {"a5 before the later c6", 0, 0, 0, 0, PM_REMOVE, TRUE, 5},
