@@ -517,6 +517,51 @@ TEST_F(ListViewTest, StreamedRowsRepaintTheScrollBarOnlyWhenItsThumbChanges) {
   EXPECT_EQ(streamed, barColumn());
 }
 
+// Lists taking turns, one destroyed and another made in between: each
+// message reaches the list it is for (the control objects are looked up by
+// handle, and a thread keeps the one it looked up last).
+TEST_F(ListViewTest, ListsTakingTurnsEachKeepTheirOwnRows) {
+  const auto makeList = [&] {
+    return CreateWindowExW(0, WC_LISTVIEW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 100, 100, dialog_, nullptr,
+                           nullptr, nullptr);
+  };
+  const auto addRow = [](HWND list) {
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = ListView_GetItemCount(list);
+    return ListView_InsertItem(list, &item);
+  };
+  HWND first = makeList();
+  HWND second = makeList();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  for (int turn = 0; turn < 3; ++turn) {
+    EXPECT_EQ(addRow(first), turn);
+    EXPECT_EQ(addRow(second), 2 * turn);
+    EXPECT_EQ(addRow(second), 2 * turn + 1);
+    EXPECT_EQ(addRow(list_), turn);
+  }
+  EXPECT_EQ(ListView_GetItemCount(first), 3);
+  EXPECT_EQ(ListView_GetItemCount(second), 6);
+  EXPECT_EQ(ListView_GetItemCount(list_), 3);
+
+  // The list last spoken to goes; one made after it starts empty, and the
+  // others keep theirs.
+  ASSERT_TRUE(DestroyWindow(list_));
+  HWND third = makeList();
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(ListView_GetItemCount(list_), 0) << "a destroyed list answers nothing";
+  EXPECT_EQ(ListView_GetItemCount(third), 0);
+  EXPECT_EQ(addRow(third), 0);
+  EXPECT_EQ(ListView_GetItemCount(second), 6);
+  ASSERT_TRUE(DestroyWindow(second));
+  EXPECT_EQ(ListView_GetItemCount(first), 3);
+  EXPECT_EQ(ListView_GetItemCount(third), 1);
+  DestroyWindow(first);
+  DestroyWindow(third);
+  list_ = nullptr;
+}
+
 // The list keeps its page measured from one insert to the next; every input
 // of that measure makes it measure again: the list's size, its font, its
 // small images, and the header's height or visibility changed by the list's
