@@ -121,8 +121,11 @@ void RemoveTaken(ThreadQueue& queue, std::size_t index) {
 // queue's lock; returns where the newly taken messages start.
 std::size_t TakePosted(ThreadQueue& queue) {
   if (queue.takenFirst == queue.taken.size()) {
-    // All taken were delivered: the two vectors trade places, each keeping its room.
+    // All taken were delivered: the two vectors trade places, each keeping its
+    // room, unless a backlog made it large: that is given back.
+    constexpr std::size_t kKeptRoom = 4096;
     queue.taken.clear();
+    if (queue.taken.capacity() > kKeptRoom) std::vector<MSG>().swap(queue.taken);
     queue.takenFirst = 0;
     queue.taken.swap(queue.posted);
     return 0;
