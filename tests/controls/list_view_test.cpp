@@ -1,10 +1,11 @@
 // The list view in report view: rows with item data, texts of their own or
 // from their owner, custom draw, one-tap activation, keys, the header's
-// begin-track answer and the scroll bar.
+// begin-track answer, the scroll bar and the page kept between inserts.
 #include <functional>
 #include <string>
 
 #include "dialog_fixture.h"
+#include "platform/screen.h"
 
 namespace quorix::testing {
 namespace {
@@ -514,6 +515,159 @@ TEST_F(ListViewTest, StreamedRowsRepaintTheScrollBarOnlyWhenItsThumbChanges) {
   InvalidateRect(list_, nullptr, TRUE);
   PumpMessagesUntilIdle();
   EXPECT_EQ(streamed, barColumn());
+}
+
+// Lists taking turns, one destroyed and another made in between: each
+// message reaches the list it is for (the control objects are looked up by
+// handle, and a thread keeps the one it looked up last).
+TEST_F(ListViewTest, ListsTakingTurnsEachKeepTheirOwnRows) {
+  const auto makeList = [&] {
+    return CreateWindowExW(0, WC_LISTVIEW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 100, 100, dialog_, nullptr,
+                           nullptr, nullptr);
+  };
+  const auto addRow = [](HWND list) {
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = ListView_GetItemCount(list);
+    return ListView_InsertItem(list, &item);
+  };
+  HWND first = makeList();
+  HWND second = makeList();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  for (int turn = 0; turn < 3; ++turn) {
+    EXPECT_EQ(addRow(first), turn);
+    EXPECT_EQ(addRow(second), 2 * turn);
+    EXPECT_EQ(addRow(second), 2 * turn + 1);
+    EXPECT_EQ(addRow(list_), turn);
+  }
+  EXPECT_EQ(ListView_GetItemCount(first), 3);
+  EXPECT_EQ(ListView_GetItemCount(second), 6);
+  EXPECT_EQ(ListView_GetItemCount(list_), 3);
+
+  // The list last spoken to goes; one made after it starts empty, and the
+  // others keep theirs.
+  ASSERT_TRUE(DestroyWindow(list_));
+  HWND third = makeList();
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(ListView_GetItemCount(list_), 0) << "a destroyed list answers nothing";
+  EXPECT_EQ(ListView_GetItemCount(third), 0);
+  EXPECT_EQ(addRow(third), 0);
+  EXPECT_EQ(ListView_GetItemCount(second), 6);
+  ASSERT_TRUE(DestroyWindow(second));
+  EXPECT_EQ(ListView_GetItemCount(first), 3);
+  EXPECT_EQ(ListView_GetItemCount(third), 1);
+  DestroyWindow(first);
+  DestroyWindow(third);
+  list_ = nullptr;
+}
+
+// The list keeps its page measured from one insert to the next; every input
+// of that measure makes it measure again: the list's size, its font, its
+// small images, and the header's height or visibility changed by the list's
+// owner. After each change the page and the rows' rectangles are what the
+// window system and the font say now.
+TEST_F(ListViewTest, ThePageFollowsEachOfItsInputs) {
+  HWND header = ListView_GetHeader(list_);
+  ASSERT_NE(header, nullptr);
+  constexpr int kImageHeight = 40;
+  HIMAGELIST images = ImageList_Create(16, kImageHeight, ILC_COLOR | ILC_MASK, 1, 0);
+  ASSERT_NE(images, nullptr);
+  bool imagesSet = false;
+  LOGFONTW description{};
+  description.lfHeight = -ScaleToScreen(24);
+  description.lfWeight = FW_NORMAL;
+  HFONT large = CreateFontIndirectW(&description);
+  ASSERT_NE(large, nullptr);
+  const auto original = reinterpret_cast<HFONT>(SendMessageW(list_, WM_GETFONT, 0, 0));
+  RECT place{};
+  GetWindowRect(list_, &place);
+  MapWindowPoints(nullptr, GetParent(list_), reinterpret_cast<POINT*>(&place), 2);
+  const int width = place.right - place.left;
+  const int height = place.bottom - place.top;
+
+  struct Page {
+    int headerHeight;
+    int rowHeight;
+    int rows;
+    bool operator==(const Page&) const = default;
+  };
+  const auto expected = [&] {
+    Page page{0, 0, 0};
+    if (GetWindowLongW(header, GWL_STYLE) & WS_VISIBLE) {
+      RECT rect{};
+      GetWindowRect(header, &rect);
+      page.headerHeight = rect.bottom - rect.top;
+    }
+    HDC dc = GetDC(list_);
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(list_, WM_GETFONT, 0, 0));
+    HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    if (previous) SelectObject(dc, previous);
+    ReleaseDC(list_, dc);
+    page.rowHeight = metrics.tmHeight + ScaleToScreen(2);
+    if (imagesSet) page.rowHeight = std::max(page.rowHeight, kImageHeight);
+    RECT client{};
+    GetClientRect(list_, &client);
+    page.rows = std::max(0, static_cast<int>(client.bottom - page.headerHeight) / page.rowHeight);
+    return page;
+  };
+  const auto shown = [&] {
+    RECT second{};
+    EXPECT_TRUE(ListView_GetItemRect(list_, 1, &second, LVIR_BOUNDS));
+    const int rowHeight = second.bottom - second.top;
+    return Page{static_cast<int>(second.top) - rowHeight, rowHeight, ListView_GetCountPerPage(list_)};
+  };
+  AddRows(4 * ListView_GetCountPerPage(list_));
+  ASSERT_EQ(shown(), expected());
+
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Step steps[] = {
+      {"the list made shorter", [&] { MoveWindow(list_, place.left, place.top, width, height / 2, TRUE); }},
+      {"a larger font", [&] { SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(large), TRUE); }},
+      {"small images taller than a line",
+       [&] {
+         imagesSet = true;
+         ListView_SetImageList(list_, images, LVSIL_SMALL);
+       }},
+      {"the small images taken away",
+       [&] {
+         imagesSet = false;
+         ListView_SetImageList(list_, nullptr, LVSIL_SMALL);
+       }},
+      {"the list made taller", [&] { MoveWindow(list_, place.left, place.top, width, height, TRUE); }},
+      {"the header made taller by its owner",
+       [&] {
+         RECT rect{};
+         GetWindowRect(header, &rect);
+         MoveWindow(header, 0, 0, width, rect.bottom - rect.top + 25, TRUE);
+       }},
+      {"the header hidden", [&] { ShowWindow(header, SW_HIDE); }},
+      {"the header shown again", [&] { ShowWindow(header, SW_SHOW); }},
+      {"the font given back", [&] { SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(original), TRUE); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const Page before = shown();  // measured, and kept, before the change
+    step.act();
+    PumpMessagesUntilIdle();
+    const Page now = expected();
+    ASSERT_NE(now, before) << "the step changes nothing the page depends on";
+    EXPECT_EQ(shown(), now);
+    // A row streamed in after the change is placed by the new page too.
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = ListView_GetItemCount(list_);
+    ASSERT_EQ(ListView_InsertItem(list_, &item), item.iItem);
+    EXPECT_EQ(ListView_GetCountPerPage(list_), now.rows);
+  }
+  ListView_SetImageList(list_, nullptr, LVSIL_SMALL);
+  ImageList_Destroy(images);
+  DeleteObject(large);
 }
 
 }  // namespace

@@ -138,6 +138,59 @@ TEST(KernelQueues, MessagesALookLeftBehindStayBeforeLaterPosts) {
   EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE));
 }
 
+// Posts and filtered looks interleaved, as a window's thread sees them while
+// workers post: a look served from what earlier looks took, one that must
+// reach past it to newer posts in its range, and one that finds nothing; the
+// order of what stays is kept through all of them.
+TEST(KernelQueues, LooksInterleavedWithPostsKeepTheOrderOfWhatTheyLeave) {
+  DrainOwnQueue();
+  const DWORD self = GetCurrentThreadId();
+  struct Step {
+    const char* what;
+    UINT post;  // a message to post (wParam: its number), or 0 to peek
+    WPARAM number;
+    UINT min, max, flags;
+    BOOL found;
+    WPARAM foundNumber;
+  };
+  constexpr UINT kA = WM_USER + 1, kB = WM_USER + 2, kC = WM_USER + 3;
+  const Step steps[] = {
+      {"post a1", kA, 1, 0, 0, 0, FALSE, 0},
+      {"post b2", kB, 2, 0, 0, 0, FALSE, 0},
+      {"nothing in range", 0, 0, kC, kC, PM_REMOVE, FALSE, 0},
+      {"post c3", kC, 3, 0, 0, 0, FALSE, 0},
+      {"c reached past a and b", 0, 0, kC, kC, PM_NOREMOVE, TRUE, 3},
+      {"post b4", kB, 4, 0, 0, 0, FALSE, 0},
+      {"oldest b among the taken", 0, 0, kB, kB, PM_REMOVE, TRUE, 2},
+      {"then the newer one", 0, 0, kB, kB, PM_REMOVE, TRUE, 4},
+      {"post a5", kA, 5, 0, 0, 0, FALSE, 0},
+      {"every message: a1 first", 0, 0, 0, 0, PM_REMOVE, TRUE, 1},
+      {"post b7", kB, 7, 0, 0, 0, FALSE, 0},
+      {"b7 reached past c3 and a5", 0, 0, kB, kB, PM_REMOVE, TRUE, 7},
+      {"then c3, peeked but left", 0, 0, 0, 0, PM_REMOVE, TRUE, 3},
+      {"post c6", kC, 6, 0, 0, 0, FALSE, 0},
+      {"a5 before the later c6", 0, 0, 0, 0, PM_REMOVE, TRUE, 5},
+      {"c6", 0, 0, 0, 0, PM_REMOVE, TRUE, 6},
+      {"empty", 0, 0, 0, 0, PM_REMOVE, FALSE, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.post) {
+      // From another thread, as a worker posts.
+      const UINT message = step.post;
+      const WPARAM number = step.number;
+      auto poster = StartThread([=]() -> DWORD { return PostThreadMessageW(self, message, number, 0) ? 0 : 1; });
+      ASSERT_EQ(ExitCodeAfterEnd(poster.handle.get()), 0u);
+      continue;
+    }
+    MSG msg{};
+    ASSERT_EQ(PeekMessageW(&msg, nullptr, step.min, step.max, step.flags), step.found);
+    if (step.found) {
+      EXPECT_EQ(msg.wParam, step.foundNumber);
+    }
+  }
+}
+
 TEST(KernelQueues, QuitEndsTheLoopAfterWhatWasPostedBeforeAndPassesEveryFilter) {
   DrainOwnQueue();
   ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), WM_USER, 1, 0));

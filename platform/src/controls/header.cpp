@@ -104,6 +104,14 @@ std::optional<LRESULT> Header::OnClassMessage(UINT message, WPARAM wParam, LPARA
   auto index = static_cast<int>(static_cast<LONG_PTR>(wParam));
   auto* item = reinterpret_cast<HDITEMW*>(lParam);
   switch (message) {
+    case WM_WINDOWPOSCHANGED: {
+      const auto* position = reinterpret_cast<const WINDOWPOS*>(lParam);
+      if (position && (!(position->flags & SWP_NOSIZE) || (position->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)))) {
+        NMHDR placed{};
+        Notify(placed, kPlacedCode);
+      }
+      return std::nullopt;  // the default handling sends WM_MOVE and WM_SIZE
+    }
     case HDM_GETITEMCOUNT:
       return static_cast<LRESULT>(columns_.size());
     case HDM_INSERTITEMW: {

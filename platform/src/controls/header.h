@@ -17,6 +17,12 @@ class Header final : public Control {
   static void Register();
   // The header's height for its font.
   static int HeightFor(HFONT font);
+  // The code of the WM_NOTIFY a header sends its parent when its size or its
+  // visibility changed: a list view keeps its page measured and forgets it
+  // then (a list's owner may move or hide the header it got with
+  // LVM_GETHEADER). A parent that knows nothing of it ignores it, as it does
+  // any code it does not handle.
+  static constexpr UINT kPlacedCode = HDN_FIRST - 99;
 
  protected:
   void OnPaint() override;

@@ -26,31 +26,27 @@ void ListView::OnCreate(const CREATESTRUCTW& create) {
   Layout();
 }
 
-int ListView::HeaderHeight() const {
+const ListView::PageMeasure& ListView::Page() const {
+  if (!page_) page_ = MeasurePage();
+  return *page_;
+}
+
+ListView::PageMeasure ListView::MeasurePage() const {
+  PageMeasure page;
   // The header's own style: while the list itself is still hidden (as in a
   // dialog being made) the header is laid out all the same.
-  if (!header_ || !(GetWindowLongW(header_, GWL_STYLE) & WS_VISIBLE)) return 0;
-  RECT rect{};
-  GetWindowRect(header_, &rect);
-  return rect.bottom - rect.top;
-}
-
-int ListView::FontLineHeight() const {
-  if (!lineHeight_) lineHeight_ = LineHeight(Font());
-  return *lineHeight_;
-}
-
-int ListView::RowHeight() const {
-  int text = FontLineHeight() + ScaleToScreen(2);
+  if (header_ && (GetWindowLongW(header_, GWL_STYLE) & WS_VISIBLE)) {
+    RECT rect{};
+    GetWindowRect(header_, &rect);
+    page.headerHeight = rect.bottom - rect.top;
+  }
+  const int text = LineHeight(Font()) + ScaleToScreen(2);
   int width = 0;
   int height = 0;
-  if (smallImages_ && ImageList_GetIconSize(smallImages_, &width, &height)) return std::max(text, height);
-  return text;
-}
-
-int ListView::PerPage() const {
-  RECT client = ClientRect();
-  return std::max(0, static_cast<int>(client.bottom - client.top - HeaderHeight()) / std::max(1, RowHeight()));
+  page.rowHeight = smallImages_ && ImageList_GetIconSize(smallImages_, &width, &height) ? std::max(text, height) : text;
+  const RECT client = ClientRect();
+  page.rows = std::max(0, static_cast<int>(client.bottom - client.top - page.headerHeight) / std::max(1, page.rowHeight));
+  return page;
 }
 
 int ListView::ColumnWidth(int column) const {
@@ -69,6 +65,7 @@ int ListView::ColumnsWidth() const {
 }
 
 void ListView::Layout() {
+  ForgetPage();
   RECT client = ClientRect();
   if (header_) MoveWindow(header_, 0, 0, client.right, Header::HeightFor(Font()), TRUE);
   int bar = GetSystemMetrics(SM_CXVSCROLL);
@@ -79,7 +76,6 @@ void ListView::Layout() {
 void ListView::OnSize(int, int) { Layout(); }
 
 void ListView::OnFontChanged(bool redraw) {
-  lineHeight_.reset();
   if (header_) SendMessageW(header_, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), redraw);
   Layout();
   if (redraw) Invalidate();
@@ -258,6 +254,12 @@ void ListView::VerticalScroll(WORD request, int position) {
 
 std::optional<LRESULT> ListView::OnChildNotify(NMHDR& header) {
   // The header's notifications go on to the list's parent as they are.
+  if (header.code == Header::kPlacedCode) {
+    // The header's height or visibility changed under the page: it is the
+    // list's own business, the parent is not told.
+    ForgetPage();
+    return 0;
+  }
   HWND parent = Parent();
   LRESULT answer = parent ? SendMessageW(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header)) : 0;
   if (header.code == HDN_TRACKW || header.code == HDN_ITEMCHANGEDW || header.code == HDN_ENDTRACKW) Invalidate();
@@ -605,6 +607,11 @@ std::optional<LRESULT> ListView::OnClassMessage(UINT message, WPARAM wParam, LPA
     case WM_VSCROLL:
       VerticalScroll(LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam)));
       return 0;
+    case WM_WINDOWPOSCHANGED:
+      // The client area may have changed; WM_SIZE follows from the default
+      // handling, unless a subclass keeps it back.
+      ForgetPage();
+      return std::nullopt;
     default:
       return std::nullopt;
   }

@@ -62,9 +62,9 @@ class ListView final : public Control {
 
   int Count() const { return static_cast<int>(rows_.size()); }
   bool Valid(int index) const { return index >= 0 && index < Count(); }
-  int HeaderHeight() const;
-  int RowHeight() const;
-  int PerPage() const;
+  int HeaderHeight() const { return Page().headerHeight; }
+  int RowHeight() const { return Page().rowHeight; }
+  int PerPage() const { return Page().rows; }
   int ColumnsWidth() const;
   int ColumnWidth(int column) const;
   bool ScrollBarShown() const { return Count() > PerPage(); }
@@ -103,13 +103,26 @@ class ListView final : public Control {
   int NextItem(int start, UINT flags) const;
   bool ItemRect(int index, RECT* rect) const;
 
-  // The height of a line of the list's font: measuring it makes a device
-  // context and asks the font, and every row's rectangle needs it, so it is
-  // kept until the font changes.
-  int FontLineHeight() const;
+  // The page: the header's height, a row's and how many whole rows fit below
+  // the header. Measuring it asks the window system for the list's and the
+  // header's rectangles and the header's style, makes a device context for
+  // the font's line and asks the image list, and every row inserted, drawn or
+  // hit needs it; a find inserts a couple of hundred thousand rows one by one.
+  // So it is measured once and kept until one of its inputs changes: the
+  // list's place or size (WM_WINDOWPOSCHANGED, WM_SIZE), its font, its small
+  // images, and the header's size or visibility (the header tells its parent,
+  // see Header::kPlacedCode).
+  struct PageMeasure {
+    int headerHeight = 0;
+    int rowHeight = 1;
+    int rows = 0;
+  };
+  const PageMeasure& Page() const;
+  PageMeasure MeasurePage() const;
+  void ForgetPage() { page_.reset(); }
 
   std::vector<Row> rows_;
-  mutable std::optional<int> lineHeight_;
+  mutable std::optional<PageMeasure> page_;
   HWND header_ = nullptr;
   HIMAGELIST smallImages_ = nullptr;
   DWORD exStyle_ = 0;

@@ -6,12 +6,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
-#include <iterator>
 #include <shared_mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "kernel/thread_end.h"
 #include "platform/kernel.h"
@@ -22,18 +21,25 @@ namespace {
 // One thread's queue. Posting threads append to `posted` under the lock; the
 // owner moves everything posted into `taken` in one go and looks through that
 // without the lock, so a post costs an append, and a wake only when the owner
-// sleeps.
+// sleeps. Both are vectors that hand their room back and forth: once the
+// owner has used up what it took, the two are swapped, so a find posting tens
+// of thousands of rows allocates nothing per row, and no thread frees memory
+// another thread's allocator handed out (which contends for that allocator's
+// lock).
 struct ThreadQueue {
   std::mutex mutex;
   std::condition_variable changed;
-  std::deque<MSG> posted;  // guarded by mutex; newer than everything in taken
+  std::vector<MSG> posted;  // guarded by mutex; newer than everything in taken
   bool quitPending = false;
   int quitCode = 0;
   // Counts posts and wakes, so a waiter notices any that happened after it looked.
   std::uint64_t generation = 0;
   bool ownerWaiting = false;  // the owner sleeps on `changed`, and no one has woken it yet
 
-  std::deque<MSG> taken;  // the owner's alone: posted messages it has taken, oldest first
+  // The owner's alone: posted messages it has taken, oldest first, from
+  // taken[takenFirst] on (those before it were delivered).
+  std::vector<MSG> taken;
+  std::size_t takenFirst = 0;
 };
 
 struct QueueRegistry {
@@ -90,12 +96,48 @@ bool PassesWindowFilter(HWND filter, const MSG& msg) {
   return matches && matches(filter, msg.hwnd);
 }
 
-// The first taken message that passes both filters, or the end.
-std::deque<MSG>::iterator FindTaken(ThreadQueue& queue, HWND filter, UINT filterMin, UINT filterMax) {
-  return std::find_if(queue.taken.begin(), queue.taken.end(), [&](const MSG& msg) {
-    return (msg.message == WM_QUIT || MessageInRange(msg.message, filterMin, filterMax)) &&
-           PassesWindowFilter(filter, msg);
-  });
+// The index of the first taken message from `from` on that passes both
+// filters, or the end.
+std::size_t FindTaken(const ThreadQueue& queue, std::size_t from, HWND filter, UINT filterMin, UINT filterMax) {
+  for (std::size_t index = from; index < queue.taken.size(); ++index) {
+    const MSG& msg = queue.taken[index];
+    if ((msg.message == WM_QUIT || MessageInRange(msg.message, filterMin, filterMax)) && PassesWindowFilter(filter, msg))
+      return index;
+  }
+  return queue.taken.size();
+}
+
+// Removes a delivered taken message: the oldest one costs a step forward, one
+// a filter picked from further on is erased.
+void RemoveTaken(ThreadQueue& queue, std::size_t index) {
+  if (index == queue.takenFirst) {
+    ++queue.takenFirst;
+  } else {
+    queue.taken.erase(queue.taken.begin() + static_cast<std::ptrdiff_t>(index));
+  }
+}
+
+// Moves everything posted to the end of what the owner has taken, under the
+// queue's lock; returns where the newly taken messages start.
+std::size_t TakePosted(ThreadQueue& queue) {
+  if (queue.takenFirst == queue.taken.size()) {
+    // All taken were delivered: the two vectors trade places, each keeping its
+    // room, unless a backlog made it large: that is given back.
+    constexpr std::size_t kKeptRoom = 4096;
+    queue.taken.clear();
+    if (queue.taken.capacity() > kKeptRoom) std::vector<MSG>().swap(queue.taken);
+    queue.takenFirst = 0;
+    queue.taken.swap(queue.posted);
+    return 0;
+  }
+  // Messages a filter left behind stay; those delivered before them go, so
+  // that a message no look ever takes does not keep the rest from being freed.
+  queue.taken.erase(queue.taken.begin(), queue.taken.begin() + static_cast<std::ptrdiff_t>(queue.takenFirst));
+  queue.takenFirst = 0;
+  const std::size_t start = queue.taken.size();
+  queue.taken.insert(queue.taken.end(), queue.posted.begin(), queue.posted.end());
+  queue.posted.clear();
+  return start;
 }
 
 struct Lookup {
@@ -109,23 +151,26 @@ struct Lookup {
 Lookup LookForMessage(ThreadQueue& queue, MSG* msg, HWND filter, UINT filterMin, UINT filterMax, UINT removeFlags) {
   const bool remove = (removeFlags & PM_REMOVE) != 0;
   Lookup result;
+  const auto deliver = [&](std::size_t index) {
+    *msg = queue.taken[index];
+    if (remove) RemoveTaken(queue, index);
+    result.found = true;
+    return result;
+  };
+  // Everything still posted is newer than what was taken: a match among the
+  // taken is the oldest one, and is had without the lock that posting threads
+  // contend for (a find's rows come in batches: one lock takes them all).
+  if (const std::size_t index = FindTaken(queue, queue.takenFirst, filter, filterMin, filterMax);
+      index != queue.taken.size())
+    return deliver(index);
+  std::size_t fresh = 0;
   {
     std::lock_guard lock(queue.mutex);
     result.generation = queue.generation;
-    if (queue.taken.empty()) {
-      queue.taken.swap(queue.posted);
-    } else {
-      std::move(queue.posted.begin(), queue.posted.end(), std::back_inserter(queue.taken));
-      queue.posted.clear();
-    }
+    fresh = TakePosted(queue);
   }
-  const auto taken = FindTaken(queue, filter, filterMin, filterMax);
-  if (taken != queue.taken.end()) {
-    *msg = *taken;
-    if (remove) queue.taken.erase(taken);
-    result.found = true;
-    return result;
-  }
+  if (const std::size_t index = FindTaken(queue, fresh, filter, filterMin, filterMax); index != queue.taken.size())
+    return deliver(index);
   {
     std::lock_guard lock(queue.mutex);
     if (queue.quitPending) {
