@@ -137,6 +137,8 @@ class ResultOutletTest : public ::testing::Test {
     return waited == WAIT_OBJECT_0;
   }
 
+  void PostBehindAHolder(int count, const std::function<void(const std::atomic<int>&, Gate&)>& whileHeld);
+
   UniqueHandle mutex{CreateMutexW(nullptr, FALSE, nullptr)};
   std::atomic<int> freed{0};
 };
@@ -196,58 +198,54 @@ TEST_F(ResultOutletTest, AnOutletThatGetsTheMutexAtOncePostsAsItTakes) {
   EXPECT_EQ(dialog.Names(), Numbered(0, 3));
 }
 
-// While another worker posts, the outlet keeps taking what its poster builds,
-// past several tries of the mutex, and posts it all once that worker is done.
-TEST_F(ResultOutletTest, AnOutletKeepsTakingWhileTheMutexIsHeldElsewhere) {
-  constexpr int Count = 5 * static_cast<int>(ResultOutlet::TryEvery) + 3;
+// A worker posting `count` numbered results while another worker (a holder)
+// keeps the mutex: `whileHeld` checks what the worker did meanwhile, given how
+// many results it had handed on and a gate that opens once it handed on all;
+// then the holder lets go, and every result must reach the dialog in order.
+void ResultOutletTest::PostBehindAHolder(int count, const std::function<void(const std::atomic<int>&, Gate&)>& whileHeld) {
   KeepingDialog dialog;
   MutexHolder holder(mutex.Get());
   ASSERT_EQ(holder.Took(), WAIT_OBJECT_0);
-  Gate allTaken;
+  std::atomic<int> handedOn{0};
+  Gate allHandedOn;
   std::thread worker([&] {
     ResultOutlet outlet(dialog, mutex.Get());
-    for (int i = 0; i < Count && outlet.Open(); ++i) outlet.Take(NumberedResult(1, i, freed));
-    allTaken.Open();
+    for (int i = 0; i < count && outlet.Open(); ++i) {
+      handedOn = i + 1;
+      outlet.Take(NumberedResult(1, i, freed));
+    }
+    allHandedOn.Open();
     outlet.Finish();
   });
-  // A poster that waited for the mutex before building would never get here.
-  EXPECT_TRUE(allTaken.Pass());
+  whileHeld(handedOn, allHandedOn);
   EXPECT_TRUE(dialog.Names().empty());
 
   holder.End(true);
   worker.join();
-  EXPECT_EQ(dialog.Names(), Numbered(1, Count));
+  EXPECT_EQ(dialog.Names(), Numbered(1, count));
   EXPECT_EQ(freed.load(), 0);
   EXPECT_TRUE(MutexIsFree());
+}
+
+// While another worker posts, the outlet keeps taking what its poster builds,
+// past several tries of the mutex, and posts it all once that worker is done.
+TEST_F(ResultOutletTest, AnOutletKeepsTakingWhileTheMutexIsHeldElsewhere) {
+  PostBehindAHolder(5 * static_cast<int>(ResultOutlet::TryEvery) + 3, [](const std::atomic<int>&, Gate& allHandedOn) {
+    // A poster that waited for the mutex before building would never get here.
+    EXPECT_TRUE(allHandedOn.Pass());
+  });
 }
 
 // A queue at its limit waits for the mutex: a poster builds no further ahead
 // than that while another worker posts, and loses nothing by waiting.
 TEST_F(ResultOutletTest, AFullQueueWaitsForTheMutexAndThenPostsEverything) {
-  constexpr int Count = static_cast<int>(ResultOutlet::QueueLimit) + 10;
-  KeepingDialog dialog;
-  MutexHolder holder(mutex.Get());
-  ASSERT_EQ(holder.Took(), WAIT_OBJECT_0);
-  std::atomic<int> handedOn{0};
-  std::thread worker([&] {
-    ResultOutlet outlet(dialog, mutex.Get());
-    for (int i = 0; i < Count && outlet.Open(); ++i) {
-      handedOn = i + 1;
-      outlet.Take(NumberedResult(1, i, freed));
-    }
-    outlet.Finish();
+  static constexpr int Limit = static_cast<int>(ResultOutlet::QueueLimit);
+  PostBehindAHolder(Limit + 10, [](const std::atomic<int>& handedOn, Gate&) {
+    const DWORD start = GetTickCount();
+    while (handedOn.load() < Limit && GetTickCount() - start < 30000) Sleep(5);
+    Sleep(100);  // room for a poster that did not wait to hand on more
+    EXPECT_EQ(handedOn.load(), Limit);
   });
-  const DWORD start = GetTickCount();
-  while (handedOn.load() < static_cast<int>(ResultOutlet::QueueLimit) && GetTickCount() - start < 30000) Sleep(5);
-  Sleep(100);  // room for a poster that did not wait to hand on more
-  EXPECT_EQ(handedOn.load(), static_cast<int>(ResultOutlet::QueueLimit));
-  EXPECT_TRUE(dialog.Names().empty());
-
-  holder.End(true);
-  worker.join();
-  EXPECT_EQ(dialog.Names(), Numbered(1, Count));
-  EXPECT_EQ(freed.load(), 0);
-  EXPECT_TRUE(MutexIsFree());
 }
 
 // The ways a group ends without rows while results wait in the queue. Each
