@@ -3,8 +3,10 @@
 // that decodes is laid out for a reader, once with every property and once with
 // listed ids (some present, some not), and the buffer's values are read back: each
 // string and blob must point inside the buffer and carry the stored payload. The
-// record is also re-encoded with a value replaced and one deleted, and that must
-// decode again.
+// layout a scan makes straight from the stored bytes must take exactly the records
+// the decoder takes and lay them out byte for byte as the decoded record's layout.
+// The record is also re-encoded with a value replaced and one deleted, and that
+// must decode again.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@ using quorix::objectstore::DecodeRecord;
 using quorix::objectstore::MergeRecord;
 using quorix::objectstore::ReadLayout;
 using quorix::objectstore::StoredProperty;
+using quorix::objectstore::WholeRecordLayout;
 
 namespace {
 
@@ -66,11 +69,52 @@ void ReadBack(const std::vector<StoredProperty>& stored, std::span<const CEPROPI
   }
 }
 
+// Where a string or blob value points, as an offset into its buffer; values of
+// other types compare as stored.
+bool SameValue(const CEPROPVAL& a, const BYTE* aBuffer, const CEPROPVAL& b, const BYTE* bBuffer) {
+  if (a.propid != b.propid || a.wFlags != b.wFlags) return false;
+  if (a.wFlags & CEDB_PROPNOTFOUND) return true;
+  switch (TypeFromPropertyId(a.propid)) {
+    case CEVT_LPWSTR:
+      return reinterpret_cast<const BYTE*>(a.val.lpwstr) - aBuffer == reinterpret_cast<const BYTE*>(b.val.lpwstr) - bBuffer;
+    case CEVT_BLOB:
+      return a.val.blob.dwCount == b.val.blob.dwCount && a.val.blob.lpb - aBuffer == b.val.blob.lpb - bBuffer;
+    default:
+      return std::memcmp(&a.val, &b.val, sizeof a.val) == 0;
+  }
+}
+
+void CheckWholeLayout(std::span<const BYTE> encoded, const std::optional<std::vector<StoredProperty>>& stored) {
+  const WholeRecordLayout whole(encoded);
+  if (whole.valid() != stored.has_value()) Fail("the whole-record layout and the decoder disagree on a record");
+  if (!stored) return;
+  std::vector<ReadLayout::Pick> picks;
+  const ReadLayout layout(*stored, {}, true, picks);
+  if (whole.count() != layout.count() || whole.bytesNeeded() != layout.bytesNeeded()) {
+    Fail("the whole-record layout differs in size from the decoded record's");
+  }
+  std::vector<BYTE> fromBytes(whole.bytesNeeded()), fromDecoded(layout.bytesNeeded());
+  whole.Fill(fromBytes.data());
+  layout.Fill(fromDecoded.data());
+  const std::size_t valueBytes = layout.count() * sizeof(CEPROPVAL);
+  for (std::size_t i = 0; i < layout.count(); ++i) {
+    CEPROPVAL a, b;
+    std::memcpy(&a, fromBytes.data() + i * sizeof(CEPROPVAL), sizeof a);
+    std::memcpy(&b, fromDecoded.data() + i * sizeof(CEPROPVAL), sizeof b);
+    if (!SameValue(a, fromBytes.data(), b, fromDecoded.data())) Fail("the whole-record layout lays a value out differently");
+  }
+  if (fromBytes.size() > valueBytes &&
+      std::memcmp(fromBytes.data() + valueBytes, fromDecoded.data() + valueBytes, fromBytes.size() - valueBytes) != 0) {
+    Fail("the whole-record layout writes other data bytes");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 1 << 16) return 0;
   const std::optional<std::vector<StoredProperty>> stored = DecodeRecord(std::span<const BYTE>(data, size));
+  CheckWholeLayout(std::span<const BYTE>(data, size), stored);
   if (!stored) return 0;
   for (const StoredProperty& property : *stored) {
     if (!property.payload.empty() &&
