@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "base/kept_answer.h"
 #include "platform/dialogs.h"
 #include "windows/window_table.h"
 
@@ -13,19 +14,9 @@ constexpr int kObjectSlot = 0;
 
 // The control this thread looked up last. A list being filled gets its rows
 // one message each, and each would otherwise read the object from the window
-// table under the table's lock. A handle is never reused, so a kept entry
-// names the same window while no window has been removed since it was taken;
-// the entry also goes when its control is detached on this thread.
-struct LastControl {
-  HWND window = nullptr;
-  Control* control = nullptr;
-  std::uint64_t removals = 0;
-};
-thread_local LastControl t_lastControl;
-
-void ForgetLastControl(HWND window) {
-  if (t_lastControl.window == window) t_lastControl = LastControl{};
-}
+// table under the table's lock. It is kept while no window has been removed,
+// and goes when its control is attached or detached on this thread.
+thread_local KeptAnswer<HWND, Control*> t_lastControl;
 
 POINT PointOf(LPARAM lParam) {
   return POINT{static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam))),
@@ -35,23 +26,21 @@ POINT PointOf(LPARAM lParam) {
 }  // namespace
 
 void AttachControl(HWND window, std::unique_ptr<Control> control) {
-  ForgetLastControl(window);
+  t_lastControl.ForgetAbout(window);
   SetWindowLongW(window, kObjectSlot, reinterpret_cast<LONG_PTR>(control.release()));
 }
 
 Control* ControlOf(HWND window) {
-  // Read before the table: a removal landing after it makes the entry kept
-  // below stale rather than passing for current.
   const std::uint64_t removals = windows::WindowTable::Instance().Removals();
-  if (window && t_lastControl.window == window && t_lastControl.removals == removals) return t_lastControl.control;
+  if (Control* const* kept = t_lastControl.Find(window, removals)) return *kept;
   auto* control = reinterpret_cast<Control*>(GetWindowLongW(window, kObjectSlot));
-  if (control) t_lastControl = LastControl{window, control, removals};
+  if (control) t_lastControl.Keep(window, removals, control);
   return control;
 }
 
 void DetachControl(HWND window) {
   std::unique_ptr<Control> owned(ControlOf(window));
-  ForgetLastControl(window);
+  t_lastControl.ForgetAbout(window);
   SetWindowLongW(window, kObjectSlot, 0);
 }
 

@@ -55,13 +55,10 @@ CloseCount& CloseCountOf(std::uintptr_t value) {
   return (*counts)[(value / kHandleStep) % kTableParts];
 }
 
-struct CachedLookup {
-  std::uintptr_t handle = 0;
-  std::uint64_t closes = 0;
-  std::weak_ptr<KernelObject> object;
-};
 constexpr std::size_t kCachedLookups = 4;
-[[gnu::tls_model("initial-exec")]] thread_local std::array<CachedLookup, kCachedLookups> t_lookups;
+[[gnu::tls_model("initial-exec")]] thread_local std::array<KeptAnswer<std::uintptr_t, std::weak_ptr<KernelObject>>,
+                                                           kCachedLookups>
+    t_lookups;
 [[gnu::tls_model("initial-exec")]] thread_local std::size_t t_nextLookup = 0;
 
 void CountClose(std::uintptr_t value) { CloseCountOf(value).closes.fetch_add(1, std::memory_order_acq_rel); }
@@ -85,9 +82,9 @@ std::shared_ptr<KernelObject> LookupHandle(HANDLE handle) {
   // Taken before the table is read: a close landing after it makes the answer
   // kept below stale rather than passing for current.
   const std::uint64_t closes = HandleCloses(handle);
-  for (const CachedLookup& cached : t_lookups) {
-    if (cached.handle == key && cached.closes == closes) {
-      if (auto object = cached.object.lock()) return object;
+  for (const auto& cached : t_lookups) {
+    if (const std::weak_ptr<KernelObject>* kept = cached.Find(key, closes)) {
+      if (auto object = kept->lock()) return object;
     }
   }
   std::shared_ptr<KernelObject> object;
@@ -98,7 +95,7 @@ std::shared_ptr<KernelObject> LookupHandle(HANDLE handle) {
     if (found == table.objects.end()) return nullptr;
     object = found->second;
   }
-  t_lookups[t_nextLookup] = CachedLookup{key, closes, object};
+  t_lookups[t_nextLookup].Keep(key, closes, object);
   t_nextLookup = (t_nextLookup + 1) % kCachedLookups;
   return object;
 }

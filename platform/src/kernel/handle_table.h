@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/kept_answer.h"
 #include "platform/types.h"
 
 namespace quorix::kernel {
@@ -59,22 +60,15 @@ std::uint64_t HandleCloses(HANDLE handle);
 // object, and its close hook, alive.
 template <class T>
 std::shared_ptr<T> LookupHandleOf(HANDLE handle) {
-  struct Kept {
-    HANDLE handle = nullptr;
-    std::uint64_t closes = 0;
-    std::weak_ptr<T> object;
-  };
   // The library is loaded with the program, never later: its thread-local
   // storage is reached without a call.
-  [[gnu::tls_model("initial-exec")]] static thread_local Kept kept;
-  // Taken before the table is read: a close landing after it makes the answer
-  // kept below stale rather than passing for current.
+  [[gnu::tls_model("initial-exec")]] static thread_local KeptAnswer<HANDLE, std::weak_ptr<T>> kept;
   const std::uint64_t closes = HandleCloses(handle);
-  if (kept.handle == handle && kept.closes == closes) {
-    if (std::shared_ptr<T> object = kept.object.lock()) return object;
+  if (const std::weak_ptr<T>* object = kept.Find(handle, closes)) {
+    if (std::shared_ptr<T> locked = object->lock()) return locked;
   }
   std::shared_ptr<T> object = std::dynamic_pointer_cast<T>(LookupHandle(handle));
-  if (object) kept = Kept{handle, closes, object};
+  if (object) kept.Keep(handle, closes, object);
   return object;
 }
 

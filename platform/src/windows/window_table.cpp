@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "base/kept_answer.h"
+
 namespace quorix::windows {
 
 WindowTable& WindowTable::Instance() {
@@ -112,21 +114,14 @@ DWORD ThreadOfWindow(HWND handle) {
   // A worker posts a find's rows to one window one after another, while the
   // window's own thread takes the table's lock for every row it inserts: each
   // thread keeps its last answer while no window has gone since.
-  struct Kept {
-    HWND handle = nullptr;
-    std::uint64_t removals = 0;
-    DWORD thread = 0;
-  };
-  static thread_local Kept kept;
+  static thread_local KeptAnswer<HWND, DWORD> kept;
   WindowTable& table = WindowTable::Instance();
-  // Taken before the table is read: a removal landing after it makes the
-  // answer kept below stale rather than passing for current.
   const std::uint64_t removals = table.Removals();
-  if (kept.thread != 0 && kept.handle == handle && kept.removals == removals) return kept.thread;
+  if (const DWORD* thread = kept.Find(handle, removals)) return *thread;
   auto lock = table.Lock();
   Window* window = table.FindLocked(handle);
   if (!window) return 0;
-  kept = Kept{handle, removals, window->threadId};
+  kept.Keep(handle, removals, window->threadId);
   return window->threadId;
 }
 
