@@ -11,7 +11,7 @@
 
 // Frees the FindResult of every row; the rows themselves stay until deleted.
 void ClearResults(HWND list);
-// ClearResults, then deletes every row.
+// Deletes every row and frees its FindResult, as ClearResults would.
 void ClearAndDeleteRows(HWND list);
 // Inserts a row at `index` that owns `result`. Returns false (and frees the
 // result) when the list refuses the row.

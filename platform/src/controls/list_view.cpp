@@ -375,14 +375,15 @@ void ListView::NoteShownBar(const RECT& paintArea) {
   }
 }
 
-bool ListView::BarWouldChange(int perPage) const {
+bool ListView::BarWouldChange() const {
   if (!shownBar_) return true;
-  const RECT thumb = scrollBar_.ThumbFor(Count(), perPage, top_);
+  const RECT thumb = scrollBar_.ThumbFor(Count(), PerPage(), top_);
   return !EqualRect(&shownBar_->area, &scrollBar_.Area()) || !EqualRect(&shownBar_->thumb, &thumb);
 }
 
-void ListView::InvalidateInsertedRow(int index, int perPage, bool scrollBarBefore) {
-  const bool scrollBar = Count() > perPage;
+void ListView::InvalidateInsertedRow(int index, bool scrollBarBefore) {
+  const int perPage = PerPage();
+  const bool scrollBar = ScrollBarShown();
   if (index < top_ || scrollBar != scrollBarBefore) {
     Invalidate();
     return;
@@ -397,7 +398,7 @@ void ListView::InvalidateInsertedRow(int index, int perPage, bool scrollBarBefor
       InvalidateRect(Window(), &below, TRUE);
     }
   }
-  if (scrollBar && !scrollBarInvalid_ && BarWouldChange(perPage)) {
+  if (scrollBar && !scrollBarInvalid_ && BarWouldChange()) {
     const RECT bar = scrollBar_.Area();
     InvalidateRect(Window(), &bar, TRUE);
     scrollBarInvalid_ = true;
@@ -411,13 +412,10 @@ LRESULT ListView::InsertItem(const LVITEMW& item) {
   if (item.mask & LVIF_IMAGE) row.image = item.iImage;
   if (item.mask & LVIF_PARAM) row.data = item.lParam;
   if (item.mask & LVIF_STATE) row.state = item.state & item.stateMask;
-  // One measurement of the page serves before and after: inserting a row
-  // changes the rows, not the page.
-  const int perPage = PerPage();
-  const bool scrollBarBefore = Count() > perPage;
+  const bool scrollBarBefore = ScrollBarShown();
   const LPARAM data = row.data;
   rows_.insert(rows_.begin() + index, std::move(row));
-  InvalidateInsertedRow(index, perPage, scrollBarBefore);
+  InvalidateInsertedRow(index, scrollBarBefore);
   NMLISTVIEW inserted{};
   inserted.iItem = index;
   inserted.lParam = data;

@@ -88,13 +88,12 @@ class ListView final : public Control {
   // and the scroll bar, or everything when rows above the first shown moved or
   // the scroll bar came (the rows then narrow). A find inserts thousands of
   // rows below the last one shown, and each would otherwise repaint the list.
-  // `perPage` is the page as measured before the insertion.
-  void InvalidateInsertedRow(int index, int perPage, bool scrollBarBefore);
+  void InvalidateInsertedRow(int index, bool scrollBarBefore);
   // Notes what a paint of the area left the scroll bar showing.
   void NoteShownBar(const RECT& paintArea);
-  // Whether the bar, with the rows now held and the page given, would look
-  // other than it does on the screen.
-  bool BarWouldChange(int perPage) const;
+  // Whether the bar, with the rows now held, would look other than it does on
+  // the screen.
+  bool BarWouldChange() const;
   LRESULT InsertItem(const LVITEMW& item);
   bool SetItem(const LVITEMW& item);
   bool GetItem(LVITEMW& item) const;
