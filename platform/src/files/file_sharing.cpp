@@ -60,9 +60,7 @@ struct OpenFile {
   std::vector<const Opening*> openings;
 };
 
-// Each part on cache lines of its own: threads opening different notes lock
-// different parts, and parts sharing a line would pass it between them.
-class alignas(64) SharingTable {
+class SharingTable {
  public:
   bool Claim(const FileId& id, int fd, const Opening* opening) {
     std::lock_guard guard(mutex_);
