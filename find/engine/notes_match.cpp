@@ -45,12 +45,13 @@ std::shared_ptr<SharedFile> OpenNote(const WideString& path) {
 constexpr std::size_t NoteBufferStart = 64 << 10;
 constexpr std::size_t NoteBufferKept = 1 << 20;
 
-// Reads the whole note, from its first byte (a note re-tested through a hit's
-// open file has been read before), into the thread's reused buffer: one read
-// for a note that fits, with no look at its size first. Empty when it cannot be
-// read or holds no bytes.
-std::span<const BYTE> ReadWholeNote(HANDLE file, std::vector<BYTE>& buffer) {
-  if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return {};
+// Reads the whole note, from its first byte, into the thread's reused buffer:
+// one read for a note that fits, with no look at its size first. A note
+// re-tested through a hit's open file has been read before and is rewound
+// first; one just opened stands at its start. Empty when it cannot be read or
+// holds no bytes.
+std::span<const BYTE> ReadWholeNote(HANDLE file, bool justOpened, std::vector<BYTE>& buffer) {
+  if (!justOpened && SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return {};
   std::size_t filled = 0;
   for (;;) {
     if (filled == buffer.size()) buffer.resize(std::max(NoteBufferStart, buffer.size() * 2));
@@ -66,12 +67,12 @@ std::span<const BYTE> ReadWholeNote(HANDLE file, std::vector<BYTE>& buffer) {
 
 // Searches the note's text, read whole. A note that cannot be read, is empty or
 // holds no text does not match.
-bool ContentContains(HANDLE file, WideStringView text) {
+bool ContentContains(HANDLE file, bool justOpened, WideStringView text) {
   if (file == INVALID_HANDLE_VALUE || file == nullptr) return false;
   thread_local std::vector<BYTE> buffer;
   bool found = false;
   try {
-    const std::span<const BYTE> bytes = ReadWholeNote(file, buffer);
+    const std::span<const BYTE> bytes = ReadWholeNote(file, justOpened, buffer);
     found = !bytes.empty() && MatchInkText(bytes.data(), static_cast<DWORD>(bytes.size()), text);
   } catch (const std::bad_alloc&) {
     found = false;  // no memory for the note: no content match
@@ -97,7 +98,7 @@ bool MatchNote(const WideString& text, const WideString& notePath, const std::sh
   // A hit whose note could not be opened when it matched (no descriptor was left,
   // say) tries again, so that it is still tested by content as the text grows.
   if (file && !note->IsOpen()) note->Replace(OpenNoteHandle(notePath));
-  if (!ContentContains(note->Handle(), text)) return false;
+  if (!ContentContains(note->Handle(), !file, text)) return false;
   if (hit) {
     hit->notePath = &notePath;
     hit->noteFile = note;

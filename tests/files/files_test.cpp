@@ -230,6 +230,57 @@ TEST_F(FilesTest, SharingWithinTheProcess) {
   EXPECT_TRUE(Handle(Open(u"\\My Documents\\note.pwi", GENERIC_WRITE, 0, OPEN_EXISTING)).valid());
 }
 
+// Handles opened one after another and held together: each opens or is refused
+// as the platform decides against all those still held, whichever of them is a
+// reader that shares only reading (the way a search holds its notes), and a
+// handle closed in the middle stops standing against the next ones.
+TEST_F(FilesTest, SharingAmongSeveralHeldHandles) {
+  Touch("My Documents/note.pwi", "ink");
+  struct Step {
+    DWORD access, share;
+    bool opens;
+    int closes = -1;  // before this step, the handle of that earlier step is closed
+  };
+  constexpr DWORD R = GENERIC_READ, W = GENERIC_WRITE, RW = GENERIC_READ | GENERIC_WRITE;
+  constexpr DWORD SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE, SRW = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"readers sharing reading beside one sharing all", {{R, SR, true}, {R, SRW, true}, {R, SR, true}}},
+      {"a writer sharing all is refused by the reader sharing only reading",
+       {{R, SRW, true}, {R, SR, true}, {W, SRW, false}, {RW, SRW, false}}},
+      {"the writer opens once that reader is gone", {{R, SRW, true}, {R, SR, true}, {W, SRW, true, 1}}},
+      {"a reader refusing readers is refused", {{R, SR, true}, {R, 0, false}, {R, SRW, true}}},
+      {"a writer refuses the reader sharing only reading", {{W, SRW, true}, {R, SR, false}, {R, SRW, true}}},
+      {"a writer letting others read still refuses it", {{W, SR, true}, {R, SR, false}}},
+      {"a reader refusing readers refuses it", {{R, 0, true}, {R, SR, false}}},
+      {"it opens once the writer is gone", {{W, SRW, true}, {R, SR, false}, {R, SR, true, 0}, {W, SR, false}}},
+      {"handles without access stand against nothing", {{0, 0, true}, {R, SR, true}, {0, 0, true}, {RW, SRW, false}}},
+      {"two writers sharing writing, then a reader sharing only reading",
+       {{RW, SRW, true}, {W, SRW, true}, {R, SR, false}, {R, SR, false, 0}, {R, SR, true, 1}}},
+      {"a reader refusing readers beside a writer, then one sharing only reading",
+       {{R, SW, true}, {W, SRW, true}, {R, SR, false}, {R, SR, false, 1}, {R, SR, true, 0}, {W, SRW, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::unique_ptr<Handle>> held;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      SCOPED_TRACE(::testing::Message() << "step " << i);
+      if (step.closes >= 0) held[static_cast<std::size_t>(step.closes)].reset();
+      SetLastError(0);
+      held.push_back(std::make_unique<Handle>(Open(u"\\My Documents\\note.pwi", step.access, step.share, OPEN_EXISTING)));
+      EXPECT_EQ(held.back()->valid(), step.opens);
+      if (!step.opens) {
+        EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+      }
+    }
+  }
+  // Nothing is left holding the note.
+  EXPECT_TRUE(Handle(Open(u"\\My Documents\\note.pwi", GENERIC_WRITE, 0, OPEN_EXISTING)).valid());
+}
+
 // Body of the second process of the next test: tries to open the note for
 // writing and exits 0 when that was refused as a sharing violation.
 TEST(FilesOtherProcess, TriesToWriteTheNote) {
@@ -241,10 +292,22 @@ TEST(FilesOtherProcess, TriesToWriteTheNote) {
   EXPECT_TRUE(reader.valid());
 }
 
-// Runs FilesOtherProcess.TriesToWriteTheNote in a second process on this device;
-// true when it was refused there as it should be.
-bool OtherProcessIsRefusedWriting(const fs::path& device) {
-  std::string program = "/proc/self/exe", filter = "--gtest_filter=FilesOtherProcess.*";
+// Body of a second process while this one holds the note open for writing,
+// letting others read it: a reader that shares only reading is refused, one
+// that lets the writer write opens.
+TEST(FilesOtherProcess, TriesToReadTheNoteBesideAWriter) {
+  if (!std::getenv("QUORIX_FILES_CHILD")) GTEST_SKIP() << "only runs as a child of the cross-process sharing test";
+  Handle reader(Open(u"\\My Documents\\note.pwi", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+  EXPECT_FALSE(reader.valid());
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  Handle sharing(Open(u"\\My Documents\\note.pwi", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING));
+  EXPECT_TRUE(sharing.valid());
+}
+
+// Runs the test FilesOtherProcess.<name> in a second process on this device;
+// true when it passed there.
+bool OtherProcessPasses(const fs::path& device, const std::string& name) {
+  std::string program = "/proc/self/exe", filter = "--gtest_filter=FilesOtherProcess." + name;
   std::string deviceVar = "QUORIX_DEVICE=" + device.string(), childVar = "QUORIX_FILES_CHILD=1";
   char* argv[] = {program.data(), filter.data(), nullptr};
   char* envp[] = {deviceVar.data(), childVar.data(), nullptr};
@@ -254,11 +317,21 @@ bool OtherProcessIsRefusedWriting(const fs::path& device) {
   return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// True when a second process on this device was refused writing the note.
+bool OtherProcessIsRefusedWriting(const fs::path& device) { return OtherProcessPasses(device, "TriesToWriteTheNote"); }
+
 TEST_F(FilesTest, SharingAcrossProcesses) {
   Touch("My Documents/note.pwi", "ink");
   Handle held(Open(u"\\My Documents\\note.pwi", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
   ASSERT_TRUE(held.valid());
   EXPECT_TRUE(OtherProcessIsRefusedWriting(device_.path())) << "the other process could open the note for writing";
+}
+
+TEST_F(FilesTest, SharingAcrossProcessesBesideAWriter) {
+  Touch("My Documents/note.pwi", "ink");
+  Handle writer(Open(u"\\My Documents\\note.pwi", GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING));
+  ASSERT_TRUE(writer.valid());
+  EXPECT_TRUE(OtherProcessPasses(device_.path(), "TriesToReadTheNoteBesideAWriter"));
 }
 
 std::size_t OpenDescriptorCount() {
@@ -502,6 +575,10 @@ TEST_F(FilesTest, OpeningThroughLinksStaysOnTheDevice) {
   fs::create_directory_symlink("../..", Fs() / "My Documents" / "Up");
   fs::create_symlink("../../outside.pwi", Fs() / "My Documents" / "out.pwi");
   fs::create_symlink(device_.path() / "outside.pwi", Fs() / "My Documents" / "absout.pwi");
+  fs::create_symlink("link.pwi", Fs() / "My Documents" / "chain.pwi");
+  fs::create_symlink("Real", Fs() / "My Documents" / "folder.pwi");
+  fs::create_symlink("Real/none.pwi", Fs() / "My Documents" / "dangling.pwi");
+  fs::create_directory_symlink(device_.path(), Fs() / "My Documents" / "AbsoluteUp");
   struct Case {
     std::u16string path;
     const char* content;  // null: refused
@@ -516,6 +593,12 @@ TEST_F(FilesTest, OpeningThroughLinksStaysOnTheDevice) {
       {u"\\My Documents\\out.pwi", nullptr, ERROR_ACCESS_DENIED},
       {u"\\My Documents\\absout.pwi", nullptr, ERROR_ACCESS_DENIED},
       {u"\\My Documents\\Real\\..\\..\\..\\outside.pwi", nullptr, ERROR_ACCESS_DENIED},
+      {u"\\my documents\\relative\\A.PWI", "inside", ERROR_SUCCESS},
+      {u"\\My Documents\\chain.pwi", "inside", ERROR_SUCCESS},
+      {u"\\My Documents\\folder.pwi", nullptr, ERROR_ACCESS_DENIED},  // a folder is no file, linked or not
+      {u"\\My Documents\\dangling.pwi", nullptr, ERROR_ACCESS_DENIED},
+      {u"\\My Documents\\AbsoluteUp\\outside.pwi", nullptr, ERROR_ACCESS_DENIED},
+      {u"\\my documents\\absoluteup\\OUTSIDE.PWI", nullptr, ERROR_ACCESS_DENIED},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.path));

@@ -222,6 +222,51 @@ TEST_F(NoteMatch, EachNoteIsReadWholeIntoTheReusedBufferAndNothingMore) {
   EXPECT_TRUE(ops.Recheck(u"needle", hit));
 }
 
+// A note changed on the host between two keystrokes: a hit found by a scan's
+// first read is read again from its first byte at each re-test, and sees each
+// new content written into the open file, longer or shorter. A note replaced by
+// another file (renamed over it) is re-tested through the file the hit holds
+// open, while a new scan opens and reads the replacement.
+TEST_F(NoteMatch, ANoteChangedBetweenKeystrokesIsReadAgain) {
+  ScopedSearchOptions options(SearchTypeFieldsOnly, 0);
+  const WideString path = u"\\My Documents\\Week.pwi";
+  WriteNote(path, "plan for monday");
+  const NoteFileList notes = {path};
+  NotesMatcherOps ops(notes);
+  SearchLevel level{u"mon", false, {}, {}};
+  ops.ScanFresh(level, false);
+  ASSERT_EQ(level.hits.size(), 1u);
+  RecordHit& hit = level.hits.front();
+  struct Step {
+    const char* content;  // written into the note before the re-test; null: left as it is
+    const char16_t* text;
+    bool found;
+  };
+  const Step steps[] = {
+      {nullptr, u"monday", true},
+      {"a longer plan: tuesday, then monday and friday", u"friday", true},
+      {nullptr, u"tuesday", true},
+      {"monday", u"monday", true},
+      {"mon", u"monday", false},  // shorter than the note read before: nothing of it stays
+      {"", u"mon", false},
+      {"back on monday", u"monday", true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.content ? step.content : "(unchanged)") + " for " + WideToUtf8(step.text));
+    if (step.content) WriteNote(path, step.content);
+    EXPECT_EQ(ops.Recheck(step.text, hit), step.found);
+  }
+
+  const std::filesystem::path host = device_.fs() / "My Documents" / "Week.pwi";
+  notes_test::WriteHostFile(device_.fs() / "Week.new", "a note about sunday");
+  std::filesystem::rename(device_.fs() / "Week.new", host);
+  EXPECT_TRUE(ops.Recheck(u"monday", hit)) << "the hit's open file is the note it found";
+  EXPECT_FALSE(ops.Recheck(u"sunday", hit));
+  SearchLevel fresh{u"sunday", false, {}, {}};
+  ops.ScanFresh(fresh, false);
+  EXPECT_EQ(fresh.hits.size(), 1u) << "a new scan reads the note now at the path";
+}
+
 // Many notes match by their title and stay open; the notes that match only by
 // content come after them in the list and must still be read and found. Each open
 // note costs one descriptor, so the room for 140 finds all 120.

@@ -25,17 +25,18 @@ constexpr std::size_t kMaxPathUnits = MAX_PATH - 1;
 
 bool IsSeparator(WCHAR unit) { return unit == u'\\' || unit == u'/'; }
 
-std::vector<WideStringView> SplitComponents(WideStringView path) {
-  std::vector<WideStringView> parts;
+// Calls visit with each component of path, in order; empty and "." components
+// are left out.
+template <class Visit>
+void ForEachComponent(WideStringView path, Visit&& visit) {
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = start;
     while (end < path.size() && !IsSeparator(path[end])) ++end;
     WideStringView part = path.substr(start, end - start);
-    if (!part.empty() && part != u".") parts.push_back(part);
+    if (!part.empty() && part != u".") visit(part);
     start = end + 1;
   }
-  return parts;
 }
 
 bool IsWithin(const std::filesystem::path& path, const std::filesystem::path& root) {
@@ -80,25 +81,36 @@ const std::filesystem::path* CanonicalRoot() {
   return root.canonical ? &*root.canonical : nullptr;
 }
 
-// The components of a device path, or nullopt with the reason in refusal: a
-// path of more than 259 units, a ".." component (it would lead out of fs/),
-// or a name the handheld does not allow.
-std::optional<std::vector<WideStringView>> CheckedComponents(WideStringView devicePath, DWORD& refusal) {
+// Calls visit with each component of a device path and returns true, or
+// returns false with the reason in refusal, having visited nothing, for a path
+// of more than 259 units, a ".." component (it would lead out of fs/), or a
+// name the handheld does not allow.
+template <class Visit>
+bool VisitCheckedComponents(WideStringView devicePath, DWORD& refusal, Visit&& visit) {
   if (devicePath.size() > kMaxPathUnits) {
     refusal = ERROR_FILENAME_EXCED_RANGE;
-    return std::nullopt;
+    return false;
   }
-  auto parts = SplitComponents(devicePath);
-  for (WideStringView part : parts) {
+  refusal = ERROR_SUCCESS;
+  ForEachComponent(devicePath, [&](WideStringView part) {
+    if (refusal != ERROR_SUCCESS) return;
     if (part == u"..") {
       refusal = ERROR_ACCESS_DENIED;
-      return std::nullopt;
-    }
-    if (!IsValidDeviceName(part)) {
+    } else if (!IsValidDeviceName(part)) {
       refusal = ERROR_INVALID_NAME;
-      return std::nullopt;
     }
-  }
+  });
+  if (refusal != ERROR_SUCCESS) return false;
+  ForEachComponent(devicePath, visit);
+  return true;
+}
+
+// The components of a device path, or nullopt with the reason in refusal (see
+// VisitCheckedComponents).
+std::optional<std::vector<WideStringView>> CheckedComponents(WideStringView devicePath, DWORD& refusal) {
+  std::vector<WideStringView> parts;
+  if (!VisitCheckedComponents(devicePath, refusal, [&](WideStringView part) { parts.push_back(part); }))
+    return std::nullopt;
   return parts;
 }
 
@@ -212,16 +224,18 @@ std::optional<std::filesystem::path> HostPathForDevicePath(WideStringView device
 }
 
 int OpenSpeltBeneathRoot(WideStringView devicePath, int flags) {
+  // The host spelling, relative to the root, in a buffer each thread reuses:
+  // a search opens a note after another.
+  thread_local std::string relative;
+  relative.clear();
   DWORD refusal = ERROR_SUCCESS;
-  const auto parts = CheckedComponents(devicePath, refusal);
-  if (!parts) {
+  const bool valid = VisitCheckedComponents(devicePath, refusal, [&](WideStringView part) {
+    if (!relative.empty()) relative += '/';
+    AppendWideAsUtf8(part, relative);
+  });
+  if (!valid) {
     errno = EINVAL;
     return -1;
-  }
-  std::string relative;
-  for (WideStringView part : *parts) {
-    if (!relative.empty()) relative += '/';
-    relative += WideToUtf8(part);
   }
   const int rootFd = relative.empty() ? -1 : RootDescriptor();
   if (rootFd < 0) {
@@ -231,10 +245,19 @@ int OpenSpeltBeneathRoot(WideStringView devicePath, int flags) {
   open_how how{};
   how.flags = static_cast<std::uint64_t>(flags);
   how.mode = (flags & O_CREAT) ? 0644 : 0;
-  // Beneath: every step, through links too, stays under the root; an absolute
-  // link is refused rather than resolved against the host's root.
+  // The components hold no "..", so a walk down from the root that follows no
+  // link cannot leave it. Such a walk is the common case and the cheaper one:
+  // the host holds no reference to the root for it, which threads opening
+  // notes at once would otherwise pass between them.
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  const auto open = [&] { return static_cast<int>(::syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how)); };
+  const int fd = open();
+  if (fd >= 0 || errno != ELOOP) return fd;
+  // A link on the way: followed beneath the root, so that no step, through
+  // links too, leaves it; an absolute link is refused rather than resolved
+  // against the host's root.
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-  return static_cast<int>(::syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how));
+  return open();
 }
 
 std::optional<WideString> DevicePathForHostPath(const std::filesystem::path& hostPath) {

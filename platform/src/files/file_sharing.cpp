@@ -157,10 +157,33 @@ class Claim : public ShareClaim {
   int fd_ = -1;  // owned once claimed
 };
 
+// A handle that reads and lets others only read (a note a search opens) stands
+// against exactly the handles that need an exclusive lock: those that write or
+// refuse readers. So a shared lock on its own descriptor settles it both ways,
+// against this process's handles (whose lock sits on another descriptor) as
+// against other processes', and it keeps no entry in the table.
+class HostLockedClaim : public ShareClaim {
+ public:
+  explicit HostLockedClaim(int fd) : fd_(fd) {}
+  ~HostLockedClaim() override { ::close(fd_); }  // closing drops the lock
+  int fd() const override { return fd_; }
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
 std::unique_ptr<ShareClaim> ClaimSharing(int fd, const struct stat& info, DWORD access, DWORD share) {
-  auto claim = std::make_unique<Claim>(FileId{info.st_dev, info.st_ino}, Opening{access, share});
+  const Opening opening{access, share};
+  if (LockFor(opening) == Lock::Shared) {
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return nullptr;
+    }
+    return std::make_unique<HostLockedClaim>(fd);
+  }
+  auto claim = std::make_unique<Claim>(FileId{info.st_dev, info.st_ino}, opening);
   if (!claim->Take(fd)) {
     SetLastError(ERROR_SHARING_VIOLATION);
     return nullptr;

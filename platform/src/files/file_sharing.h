@@ -1,11 +1,15 @@
-// The sharing rules of open files. Within the process every open handle of a
-// host file is known, and a new open is checked against each of them exactly as
-// the platform does. Towards other processes each host file carries one flock
-// lock, as strong as the handles open in this process need: exclusive while any
-// of them writes or refuses readers, shared while any refuses writers. The lock
-// sits on the descriptor of one of the handles, so an open file costs one
-// descriptor; when that handle closes first, its descriptor stays open for the
-// others' lock until the file's last handle is gone.
+// The sharing rules of open files. A handle that reads and lets others only
+// read (as a search opens each note) takes a shared flock lock on its own
+// descriptor: that lock stands against exactly the handles the platform refuses
+// beside it, those that write or refuse readers, whose locks are exclusive, in
+// this process or another. Every other handle of a host file is known to the
+// process's table, and a new open is checked against each of them exactly as
+// the platform does. Towards other processes such a file carries one flock
+// lock, as strong as the table's handles need: exclusive while any of them
+// writes or refuses readers. The lock sits on the descriptor of one of the
+// handles, so an open file costs one descriptor; when that handle closes first,
+// its descriptor stays open for the others' lock until the file's last handle
+// is gone.
 #pragma once
 
 #include <sys/stat.h>
