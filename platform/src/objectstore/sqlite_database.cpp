@@ -94,8 +94,12 @@ std::string_view Statement::Text(int column) const {
 }
 
 std::span<const BYTE> Statement::Blob(int column) const {
-  auto* data = static_cast<const BYTE*>(sqlite3_column_blob(stmt_, column));
-  return data ? std::span<const BYTE>(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::span<const BYTE>();
+  // The column's value is taken once and asked for its bytes and their count:
+  // each column call checks the statement and the connection again, and a
+  // scan reads a blob of every row.
+  sqlite3_value* value = sqlite3_column_value(stmt_, column);
+  auto* data = static_cast<const BYTE*>(sqlite3_value_blob(value));
+  return data ? std::span<const BYTE>(data, static_cast<std::size_t>(sqlite3_value_bytes(value))) : std::span<const BYTE>();
 }
 
 bool Statement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }

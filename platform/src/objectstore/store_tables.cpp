@@ -153,10 +153,7 @@ std::optional<RecordRow> StoreTables::FindRecord(CEOID database, CEOID record) {
 
 std::size_t RecordBatch::FirstAtLeast(std::int64_t oid, std::size_t hint) const {
   // Reading goes on in order: the record wanted is mostly the one at the hint.
-  if (hint < oids_.size() && static_cast<std::int64_t>(oids_[hint]) >= oid &&
-      (hint == 0 || static_cast<std::int64_t>(oids_[hint - 1]) < oid)) {
-    return hint;
-  }
+  if (hint < oids_.size() && IsFirstAtLeast(hint, oid)) return hint;
   auto it = std::lower_bound(oids_.begin(), oids_.end(), oid,
                              [](CEOID id, std::int64_t at) { return static_cast<std::int64_t>(id) < at; });
   return static_cast<std::size_t>(it - oids_.begin());
