@@ -197,6 +197,9 @@ void Database::Open(const StoreSchema& schema, OpenMode mode) {
   // would then stay in the process's memory, the whole store after a full
   // find (measured: about 30 MiB more at a peak, for a few percent of time).
   Exec("PRAGMA mmap_size=0");
+  if (mode == OpenMode::Read && schema.readerCacheKiB > 0) {
+    Exec(("PRAGMA cache_size=-" + std::to_string(schema.readerCacheKiB)).c_str());
+  }
   if (mode == OpenMode::Create) {
     Write([&] { Exec(schema.create); });
     CheckIsStore(schema);

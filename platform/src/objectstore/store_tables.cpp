@@ -78,7 +78,15 @@ RecordRow RecordFromRow(const sqlite::Statement& q) {
 // larger pages need a quarter of the calls of the default ones.
 constexpr int kStorePageSize = 16384;
 
-const sqlite::StoreSchema kObjectStore{"object store", kTables, kSchema, kStorePageSize};
+// A scan reads each page once, in order, and a seek by id goes down from the
+// root: a reading connection needs the pages on that way and little more, as
+// the records a search reads again are kept apart (Connection::Keep). A larger
+// cache only costs memory and the page faults of filling it: SQLite's default
+// of 2 MiB cost a contacts scan some 400 faults more, for no page read less.
+// The writer keeps the default, which holds a batch's changed pages.
+constexpr int kStoreCacheKiB = 512;
+
+const sqlite::StoreSchema kObjectStore{"object store", kTables, kSchema, kStorePageSize, kStoreCacheKiB};
 
 StoreTables::StoreTables(const std::filesystem::path& file, Role role)
     : db_(file, kObjectStore, role == Role::Writer ? sqlite::OpenMode::Write : sqlite::OpenMode::Read) {}
