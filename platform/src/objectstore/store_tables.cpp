@@ -79,12 +79,13 @@ RecordRow RecordFromRow(const sqlite::Statement& q) {
 constexpr int kStorePageSize = 16384;
 
 // A scan reads each page once, in order, and a seek by id goes down from the
-// root: a reading connection needs the pages on that way and little more, as
+// root: a reading connection needs the pages on that way and not many more, as
 // the records a search reads again are kept apart (Connection::Keep). A larger
 // cache only costs memory and the page faults of filling it: SQLite's default
-// of 2 MiB cost a contacts scan some 400 faults more, for no page read less.
-// The writer keeps the default, which holds a batch's changed pages.
-constexpr int kStoreCacheKiB = 512;
+// of 2 MiB cost a contacts scan some 250 faults more than this, for no page
+// read less. Half of this made the re-test of every task at a keystroke
+// slower. The writer keeps the default, which holds a batch's changed pages.
+constexpr int kStoreCacheKiB = 1024;
 
 const sqlite::StoreSchema kObjectStore{"object store", kTables, kSchema, kStorePageSize, kStoreCacheKiB};
 
