@@ -687,6 +687,92 @@ TEST_F(ObjectStoreTest, BatchesCommitTogetherOrNotAtAll) {
 }
 
 
+// A scan part way through a read window reads the records ahead of it as they
+// are now: a change made by this process after the window was read, the
+// writes of an open batch (read through the batch) and a batch taken back,
+// and a handle closed by another thread, which fails the next read.
+TEST_F(ObjectStoreTest, AScanPartWayThroughAWindowReadsWhatChangedAheadOfIt) {
+  // Enough records that the window read before the change holds several after
+  // the position.
+  constexpr int kRecords = 100;
+  constexpr int kReadBefore = 40;
+  struct Case {
+    const char* name;
+    // Makes the change with writer while the scan stands after kReadBefore
+    // records; returns what the scan reads next, ids[kReadBefore] on.
+    std::function<void(HANDLE writer, HANDLE reader, const std::vector<CEOID>& ids, std::vector<std::u16string>& expected)>
+        change;
+  };
+  const std::vector<Case> cases = {
+      {"a record ahead rewritten by another handle",
+       [&](HANDLE writer, HANDLE, const std::vector<CEOID>& ids, std::vector<std::u16string>& expected) {
+         Values v;
+         v.Text(kSubject, u"rewritten");
+         ASSERT_EQ(Write(writer, v, ids[kReadBefore + 1]), ids[kReadBefore + 1]);
+         expected[1] = u"rewritten";
+       }},
+      {"the next record deleted by another handle",
+       [&](HANDLE writer, HANDLE, const std::vector<CEOID>& ids, std::vector<std::u16string>& expected) {
+         ASSERT_TRUE(CeDeleteRecord(writer, ids[kReadBefore]));
+         expected.erase(expected.begin());
+       }},
+      {"a write of an open batch, then the batch taken back",
+       [&](HANDLE writer, HANDLE reader, const std::vector<CEOID>& ids, std::vector<std::u16string>&) {
+         {
+           quorix::ObjectStoreBatch batch;
+           ASSERT_TRUE(batch.ok());
+           Values v;
+           v.Text(kSubject, u"in the batch");
+           ASSERT_EQ(Write(writer, v, ids[kReadBefore]), ids[kReadBefore]);
+           const FullRead read = ReadAll(reader);
+           EXPECT_EQ(read.oid, ids[kReadBefore]);
+           EXPECT_EQ(read.texts.at(0), u"in the batch");
+           ASSERT_EQ(CeSeekDatabase(reader, CEDB_SEEK_CEOID, ids[kReadBefore], nullptr), ids[kReadBefore]);
+         }
+       }},
+  };
+  for (std::size_t n = 0; n < cases.size(); ++n) {
+    const Case& c = cases[n];
+    SCOPED_TRACE(c.name);
+    // A database of its own for each case.
+    const std::u16string name = u"Case " + std::u16string(1, static_cast<char16_t>(u'A' + n));
+    ASSERT_NE(Create(name.c_str()), 0u);
+    OpenDatabase writer(name.c_str(), 0);
+    std::vector<CEOID> ids;
+    std::vector<std::u16string> expected;
+    for (int i = 0; i < kRecords; ++i) {
+      Values v;
+      v.Text(kSubject, Subject(i) + u" " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)));
+      ids.push_back(Write(writer.get(), v));
+      if (i >= kReadBefore) expected.push_back(Subject(i) + u" " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)));
+    }
+    OpenDatabase reader(name.c_str(), CEDB_AUTOINCREMENT);
+    ASSERT_EQ(CeSeekDatabase(reader.get(), CEDB_SEEK_BEGINNING, 0, nullptr), ids[0]);
+    for (int i = 0; i < kReadBefore; ++i) ASSERT_EQ(ReadAll(reader.get()).oid, ids[i]);
+    c.change(writer.get(), reader.get(), ids, expected);
+    std::vector<std::u16string> read;
+    for (FullRead next = ReadAll(reader.get()); next.oid != 0; next = ReadAll(reader.get())) read.push_back(next.texts.at(0));
+    EXPECT_EQ(read, expected);
+  }
+
+  // A handle closed on another thread while its scan stands inside a window.
+  ASSERT_NE(Create(u"Contacts Database"), 0u);
+  OpenDatabase writer(u"Contacts Database", 0);
+  for (int i = 0; i < kRecords; ++i) {
+    Values v;
+    v.Text(kSubject, Subject(i));
+    ASSERT_NE(Write(writer.get(), v), 0u);
+  }
+  CEOID oid = 0;
+  HANDLE scan = CeOpenDatabase(&oid, u"Contacts Database", 0, CEDB_AUTOINCREMENT, nullptr);
+  ASSERT_NE(scan, INVALID_HANDLE_VALUE);
+  for (int i = 0; i < kReadBefore; ++i) ASSERT_NE(ReadAll(scan).oid, 0u);
+  std::thread([&] { EXPECT_TRUE(CloseHandle(scan)); }).join();
+  SetLastError(0);
+  EXPECT_EQ(ReadAll(scan).oid, 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
 // A read of every property lays the record out exactly as a read that lists
 // every id in stored order: the same count, the same size, every value at the
 // same place in the buffer with the same contents.

@@ -15,7 +15,8 @@ namespace {
 // Handle values step by four, as on the handheld; starting well above zero keeps
 // small integers that a program mistakes for handles from ever matching.
 constexpr std::uintptr_t kFirstHandle = 0x1000;
-constexpr std::uintptr_t kHandleStep = 4;
+using handle_parts::kHandleStep;
+using handle_parts::kTableParts;
 
 // The table is split into parts by handle value, each with its own lock. Every
 // object store read looks its handle up, from several worker threads at once:
@@ -26,7 +27,6 @@ struct TablePart {
   std::shared_mutex mutex;
   std::unordered_map<std::uintptr_t, std::shared_ptr<KernelObject>> objects;
 };
-constexpr std::size_t kTableParts = 16;
 
 // The next handle value; values are never reused.
 std::atomic<std::uintptr_t> g_nextHandle{kFirstHandle};
@@ -34,26 +34,14 @@ std::atomic<std::uintptr_t> g_nextHandle{kFirstHandle};
 TablePart& PartOf(std::uintptr_t value) {
   // Never destroyed: threads still running at exit may close handles.
   static auto* parts = new std::array<TablePart, kTableParts>;
-  return (*parts)[(value / kHandleStep) % kTableParts];
+  return (*parts)[handle_parts::PartIndex(value)];
 }
 
 // Handles are looked up for every object store read, by several workers at
 // once; each thread keeps its last few answers, good until a handle of the
-// same part is closed (values are never reused, so only a close can change an
-// answer). Closes are counted per part, each count on a cache line of its own:
-// the notes worker closes a note for every note it tests, and one count for the
-// whole table would send every other worker's look-ups back to the table.
-// The objects are held weakly, so that a cached answer never keeps a closed
-// object, and its close hook, alive.
-struct alignas(64) CloseCount {
-  std::atomic<std::uint64_t> closes{0};
-};
-
-CloseCount& CloseCountOf(std::uintptr_t value) {
-  // Never destroyed, like the table's parts.
-  static auto* counts = new std::array<CloseCount, kTableParts>;
-  return (*counts)[(value / kHandleStep) % kTableParts];
-}
+// same part is closed (see HandleCloses). The objects are held weakly, so that
+// a cached answer never keeps a closed object, and its close hook, alive.
+handle_parts::CloseCount& CloseCountOf(std::uintptr_t value) { return handle_parts::g_closeCounts[handle_parts::PartIndex(value)]; }
 
 constexpr std::size_t kCachedLookups = 4;
 [[gnu::tls_model("initial-exec")]] thread_local std::array<KeptAnswer<std::uintptr_t, std::weak_ptr<KernelObject>>,
@@ -65,9 +53,9 @@ void CountClose(std::uintptr_t value) { CloseCountOf(value).closes.fetch_add(1, 
 
 }  // namespace
 
-std::uint64_t HandleCloses(HANDLE handle) {
-  return CloseCountOf(reinterpret_cast<std::uintptr_t>(handle)).closes.load(std::memory_order_acquire);
-}
+// Constant-initialised and trivially destroyed: threads still running at exit
+// may close handles.
+constinit std::array<handle_parts::CloseCount, kTableParts> handle_parts::g_closeCounts{};
 
 HANDLE RegisterHandle(std::shared_ptr<KernelObject> object) {
   const std::uintptr_t value = g_nextHandle.fetch_add(kHandleStep, std::memory_order_relaxed);

@@ -20,6 +20,9 @@
 //   return quorix::kernel::CloseHandleOf<FindObject>(h) ? TRUE : FALSE;
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -45,11 +48,29 @@ HANDLE RegisterHandle(std::shared_ptr<KernelObject> object);
 // The object behind a handle, or null (closed, never issued).
 std::shared_ptr<KernelObject> LookupHandle(HANDLE handle);
 
+// The table is split into parts by handle value. Closes are counted per part,
+// each count on a cache line of its own: the notes worker closes a note for
+// every note it tests, and one count for the whole table would send every
+// other worker's look-ups back to the table.
+namespace handle_parts {
+constexpr std::uintptr_t kHandleStep = 4;  // handle values step by four, as on the handheld
+constexpr std::size_t kTableParts = 16;
+constexpr std::size_t PartIndex(std::uintptr_t value) { return (value / kHandleStep) % kTableParts; }
+struct alignas(64) CloseCount {
+  std::atomic<std::uint64_t> closes{0};
+};
+extern std::array<CloseCount, kTableParts> g_closeCounts;
+}  // namespace handle_parts
+
 // How many handles of the handle's part of the table have been closed so far:
 // an answer for it looked up before the latest such close may be stale, one
 // looked up since is current (values are never reused, so only a close can
-// change an answer).
-std::uint64_t HandleCloses(HANDLE handle);
+// change an answer). Asked before every object store read, so it is read here
+// rather than through a call.
+inline std::uint64_t HandleCloses(HANDLE handle) {
+  return handle_parts::g_closeCounts[handle_parts::PartIndex(reinterpret_cast<std::uintptr_t>(handle))].closes.load(
+      std::memory_order_acquire);
+}
 
 // The object behind a handle when it is of kind T, else null.
 //

@@ -245,7 +245,7 @@ std::optional<RecordView> DatabaseObject::KeptInPlace(const Connection& connecti
   return std::nullopt;
 }
 
-std::optional<RecordView> DatabaseObject::Current(Connection& connection) {
+std::optional<RecordView> DatabaseObject::CurrentFromStore(Connection& connection) {
   if (auto kept = KeptInPlace(connection)) return kept;
   inPlace_.reset();
   if (windowWrites_ != store_->writes.load(std::memory_order_acquire) || windowConnection_ != connection.serial() ||

@@ -221,7 +221,16 @@ class DatabaseObject : public kernel::KernelObject {
 
   // The record at the position, or nothing at the end; valid until the next
   // call on this object.
-  std::optional<RecordView> Current(Connection& connection);
+  std::optional<RecordView> Current(Connection& connection) {
+    // A scan reads record after record from a window that is still current:
+    // that read is answered here, without a call.
+    if (!inPlace_ && windowNext_ < window_.size() && cursor_ >= windowFirst_ &&
+        window_.IsFirstAtLeast(windowNext_, cursor_) && windowConnection_ == connection.serial() &&
+        windowWrites_ == store_->writes.load(std::memory_order_acquire)) {
+      return window_[windowNext_++];
+    }
+    return CurrentFromStore(connection);
+  }
   // The position: the current record is the first whose id is at least this.
   std::int64_t position() const { return cursor_; }
   // Positions on a record after a seek, inside the seek's read transaction, in
@@ -263,6 +272,8 @@ class DatabaseObject : public kernel::KernelObject {
   // The window of a jump, after the distance from the seek by id before.
   std::int64_t JumpWindow() const;
 
+  // Current when the record at the position is not the window's next one.
+  std::optional<RecordView> CurrentFromStore(Connection& connection);
   bool WindowCurrent(const Connection& connection, std::int64_t dataVersion) const;
   // The window's record at or after position hint that is record, kept for
   // the seeks by id after it; true when it is not there or was kept.

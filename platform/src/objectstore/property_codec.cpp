@@ -202,9 +202,43 @@ ReadLayout::ReadLayout(const std::vector<StoredProperty>& stored, std::span<cons
 
 namespace {
 
+// Copies the rounded bytes at from to to in two moves of kStep bytes that may
+// overlap, for rounded between kStep and twice that.
+template <std::size_t kStep>
+[[gnu::always_inline]] inline void MoveTwice(BYTE* to, const BYTE* from, std::size_t rounded) {
+  BYTE head[kStep], tail[kStep];
+  std::memcpy(head, from, kStep);
+  std::memcpy(tail, from + rounded - kStep, kStep);
+  std::memcpy(to, head, kStep);
+  std::memcpy(to + rounded - kStep, tail, kStep);
+}
+
+// Copies a payload to its place in a read buffer, which has room up to the
+// next 8-byte boundary after it. Most payloads are a few words of text, and a
+// call of memcpy for each costs more than the copy: when the bytes up to that
+// boundary can be read (readableEnd: the end of the record's stored bytes, or
+// null), they are copied in fixed-size moves. What lands in the padding after
+// the payload is unspecified, as it always was.
+[[gnu::always_inline]] inline void CopyPayload(BYTE* to, std::span<const BYTE> payload, const BYTE* readableEnd) {
+  if (payload.empty()) return;
+  const BYTE* from = payload.data();
+  const std::size_t rounded = AlignUp(payload.size());
+  if (!readableEnd || rounded > 64 || static_cast<std::size_t>(readableEnd - from) < rounded) {
+    std::memcpy(to, from, payload.size());
+  } else if (rounded <= 16) {
+    MoveTwice<8>(to, from, rounded);
+  } else if (rounded <= 32) {
+    MoveTwice<16>(to, from, rounded);
+  } else {
+    MoveTwice<32>(to, from, rounded);
+  }
+}
+
 // One value of a read buffer, its string or blob copied to data. Returns where
-// the next value's data goes. property null: the record lacks id.
-[[gnu::always_inline]] inline BYTE* FillValue(CEPROPVAL& value, CEPROPID id, const StoredProperty* property, BYTE* data) {
+// the next value's data goes. property null: the record lacks id. readableEnd
+// as for CopyPayload.
+[[gnu::always_inline]] inline BYTE* FillValue(CEPROPVAL& value, CEPROPID id, const StoredProperty* property, BYTE* data,
+                                              const BYTE* readableEnd) {
   std::memset(&value, 0, sizeof value);
   value.propid = id;
   if (!property) {
@@ -214,13 +248,13 @@ namespace {
   const auto payload = property->payload;
   switch (TypeFromPropertyId(property->id)) {
     case CEVT_LPWSTR: {
-      if (!payload.empty()) std::memcpy(data, payload.data(), payload.size());
+      CopyPayload(data, payload, readableEnd);
       std::memset(data + payload.size(), 0, sizeof(WCHAR));
       value.val.lpwstr = reinterpret_cast<LPWSTR>(data);
       break;
     }
     case CEVT_BLOB:
-      if (!payload.empty()) std::memcpy(data, payload.data(), payload.size());
+      CopyPayload(data, payload, readableEnd);
       value.val.blob.dwCount = static_cast<DWORD>(payload.size());
       value.val.blob.lpb = data;
       break;
@@ -236,7 +270,7 @@ namespace {
 void ReadLayout::Fill(BYTE* buffer) const {
   auto* values = reinterpret_cast<CEPROPVAL*>(buffer);
   BYTE* data = buffer + AlignUp(picks_.size() * sizeof(CEPROPVAL));
-  for (std::size_t i = 0; i < picks_.size(); ++i) data = FillValue(values[i], picks_[i].id, picks_[i].property, data);
+  for (std::size_t i = 0; i < picks_.size(); ++i) data = FillValue(values[i], picks_[i].id, picks_[i].property, data, nullptr);
 }
 
 WholeRecordLayout::WholeRecordLayout(std::span<const BYTE> encoded) : encoded_(encoded) {
@@ -261,7 +295,7 @@ void WholeRecordLayout::Fill(BYTE* buffer) const {
   StoredProperty property;
   // The constructor found every value whole.
   for (std::size_t i = 0; i < count_ && NextStoredProperty(encoded_, at, property); ++i) {
-    data = FillValue(values[i], property.id, &property, data);
+    data = FillValue(values[i], property.id, &property, data, encoded_.data() + encoded_.size());
   }
 }
 

@@ -94,8 +94,12 @@ std::string_view Statement::Text(int column) const {
 }
 
 std::span<const BYTE> Statement::Blob(int column) const {
-  auto* data = static_cast<const BYTE*>(sqlite3_column_blob(stmt_, column));
-  return data ? std::span<const BYTE>(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::span<const BYTE>();
+  // The column's value is taken once and asked for its bytes and their count:
+  // each column call checks the statement and the connection again, and a
+  // scan reads a blob of every row.
+  sqlite3_value* value = sqlite3_column_value(stmt_, column);
+  auto* data = static_cast<const BYTE*>(sqlite3_value_blob(value));
+  return data ? std::span<const BYTE>(data, static_cast<std::size_t>(sqlite3_value_bytes(value))) : std::span<const BYTE>();
 }
 
 bool Statement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
@@ -193,6 +197,9 @@ void Database::Open(const StoreSchema& schema, OpenMode mode) {
   // would then stay in the process's memory, the whole store after a full
   // find (measured: about 30 MiB more at a peak, for a few percent of time).
   Exec("PRAGMA mmap_size=0");
+  if (mode == OpenMode::Read && schema.readerCacheKiB > 0) {
+    Exec(("PRAGMA cache_size=-" + std::to_string(schema.readerCacheKiB)).c_str());
+  }
   if (mode == OpenMode::Create) {
     Write([&] { Exec(schema.create); });
     CheckIsStore(schema);

@@ -84,6 +84,7 @@ struct StoreSchema {
   std::span<const char* const> tables;    // every one of them is in a store of this kind
   const char* create;                     // idempotent statements that make the tables
   int newPageSize = 0;                    // the page size of a new file (0: SQLite's default)
+  int readerCacheKiB = 0;                 // the page cache of a connection that only reads, in KiB (0: SQLite's default)
 };
 
 // How a connection opens its file. Only Create ever makes a file; the others

@@ -78,7 +78,16 @@ RecordRow RecordFromRow(const sqlite::Statement& q) {
 // larger pages need a quarter of the calls of the default ones.
 constexpr int kStorePageSize = 16384;
 
-const sqlite::StoreSchema kObjectStore{"object store", kTables, kSchema, kStorePageSize};
+// A scan reads each page once, in order, and a seek by id goes down from the
+// root: a reading connection needs the pages on that way and not many more, as
+// the records a search reads again are kept apart (Connection::Keep). A larger
+// cache only costs memory and the page faults of filling it: SQLite's default
+// of 2 MiB cost a contacts scan some 250 faults more than this, for no page
+// read less. Half of this made the re-test of every task at a keystroke
+// slower. The writer keeps the default, which holds a batch's changed pages.
+constexpr int kStoreCacheKiB = 1024;
+
+const sqlite::StoreSchema kObjectStore{"object store", kTables, kSchema, kStorePageSize, kStoreCacheKiB};
 
 StoreTables::StoreTables(const std::filesystem::path& file, Role role)
     : db_(file, kObjectStore, role == Role::Writer ? sqlite::OpenMode::Write : sqlite::OpenMode::Read) {}
@@ -153,10 +162,7 @@ std::optional<RecordRow> StoreTables::FindRecord(CEOID database, CEOID record) {
 
 std::size_t RecordBatch::FirstAtLeast(std::int64_t oid, std::size_t hint) const {
   // Reading goes on in order: the record wanted is mostly the one at the hint.
-  if (hint < oids_.size() && static_cast<std::int64_t>(oids_[hint]) >= oid &&
-      (hint == 0 || static_cast<std::int64_t>(oids_[hint - 1]) < oid)) {
-    return hint;
-  }
+  if (hint < oids_.size() && IsFirstAtLeast(hint, oid)) return hint;
   auto it = std::lower_bound(oids_.begin(), oids_.end(), oid,
                              [](CEOID id, std::int64_t at) { return static_cast<std::int64_t>(id) < at; });
   return static_cast<std::size_t>(it - oids_.begin());

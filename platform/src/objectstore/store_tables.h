@@ -73,6 +73,11 @@ class RecordBatch {
   std::size_t size() const { return oids_.size(); }
   CEOID front() const { return oids_.front(); }
   CEOID back() const { return oids_.back(); }
+  // Whether the record at index i is the first whose id is at least oid
+  // (i < size()).
+  bool IsFirstAtLeast(std::size_t i, std::int64_t oid) const {
+    return static_cast<std::int64_t>(oids_[i]) >= oid && (i == 0 || static_cast<std::int64_t>(oids_[i - 1]) < oid);
+  }
   // The index of the first record whose id is at least oid, searched from hint
   // on when the records before hint are below oid; size() when there is none.
   std::size_t FirstAtLeast(std::int64_t oid, std::size_t hint) const;
