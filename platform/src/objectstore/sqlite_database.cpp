@@ -295,6 +295,14 @@ std::int64_t Database::DataVersion() {
   return version;
 }
 
+bool Database::FoldLogBack(int waitMs) {
+  if (!db_ || readOnly() || batch_ || snapshotDepth_ > 0) return false;
+  sqlite3_busy_timeout(db_, waitMs);
+  const int result = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  return result == SQLITE_OK;
+}
+
 void Database::BeginBatch() {
   if (batch_) return;
   for (int attempt = 0;; ++attempt) {

@@ -150,6 +150,14 @@ class Database {
   // connections show in DataVersion instead.
   std::int64_t TotalChanges() const { return sqlite3_total_changes64(db_); }
 
+  // Folds the write-ahead log back into the file and empties it, waiting at
+  // most waitMs for other connections' transactions to end. A process that
+  // ends with its connection still open leaves its log behind, and the next
+  // process to open the file then reads all of it again before its first read.
+  // False when the log could not be emptied (busy, read-only, a transaction of
+  // this connection open).
+  bool FoldLogBack(int waitMs);
+
   // A batch: one transaction holding the write lock from BeginBatch to
   // CommitBatch or RollbackBatch. Write and Read bodies run inside it. A body
   // that throws spoils the batch: CommitBatch then rolls back and throws.

@@ -2,6 +2,7 @@
 // platform's rules for sizes, buffers and error codes.
 #include "platform/registry.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -66,10 +67,33 @@ struct Registry {
   }
 };
 
+// How long a process that ends waits for other processes' registry
+// transactions before it leaves its log to them.
+constexpr int kFoldAtExitWaitMs = 200;
+
+void FoldLogBackAtExit();
+
 Registry& TheRegistry() {
   // Never destroyed: threads still running at exit may use the registry.
-  static Registry* registry = new Registry;
+  static Registry* registry = [] {
+    auto* made = new Registry;
+    std::atexit(FoldLogBackAtExit);
+    return made;
+  }();
   return *registry;
+}
+
+// The registry's connection stays open to the end, so SQLite never folds its
+// log back as it does when a connection closes: a process that wrote does it
+// as it ends, so that the next one does not read the whole log again. One that
+// only read leaves the file as it found it, and a call still running on
+// another thread keeps the lock and the log.
+void FoldLogBackAtExit() {
+  Registry& registry = TheRegistry();
+  std::unique_lock lock(registry.mutex, std::try_to_lock);
+  if (!lock.owns_lock() || !registry.store) return;
+  sqlite::Database& database = registry.store->database();
+  if (database.TotalChanges() != 0) database.FoldLogBack(kFoldAtExitWaitMs);
 }
 
 // Runs body, turning store failures into the platform's codes.
