@@ -1,6 +1,9 @@
 // The record worker thread and the record MatcherOps.
 #include "find/engine/record_worker.h"
 
+#include <thread>
+
+#include "find/engine/record_scan.h"
 #include "find/engine/record_search_context.h"
 #include "find/engine/search_cancelled.h"
 #include "find/engine/worker_loop.h"
@@ -34,8 +37,8 @@ void RecordMatcherOps::Scan(SearchLevel& level, bool forFind) {
     digests = std::make_shared<RecordDigests>(stamp, CurrentDigestOptions());
   }
   unread_.items = 0;
-  ScanDatabase(MakeRecordSearchContext(context_), database_, databaseId_, level.text, level.hits, digests.get(),
-               &unread_.items);
+  ScanDatabaseSpread(MakeRecordSearchContext(context_), database_, databaseId_, level.text, level.hits, digests.get(),
+                     &unread_.items, std::thread::hardware_concurrency());
   if (digests && digests->Bytes() != 0) level.digests = std::move(digests);
 }
 
