@@ -1,10 +1,10 @@
 // The full scan of one record database spread over threads. Reading and testing
 // a record costs a store read and a walk of its values, and each thread does
 // both on its own connection to the store, so a scan of a large database hands
-// one stretch of it, in store order, to each of its threads (the calling one
-// among them, on the first stretch; see RecordScanThreads) and joins the hits
-// back in store order: the same hits, match flags and digests as ScanDatabase
-// finds on one thread. A small database stays on the calling thread.
+// one stretch of it, in store order, to each of its threads (see
+// RecordScanThreads) and joins the hits back in store order: the same hits,
+// match flags and digests as ScanDatabase finds on one thread. A small database
+// stays on the calling thread.
 //
 // Every stretch is read from the state of the store that the calling thread
 // sees (its request's snapshot): a helper reads its stretch on a handle and a
@@ -12,10 +12,14 @@
 // the caller's (another program committed meanwhile), the stretch is read again
 // on the calling thread instead.
 //
-// Only the calling thread keeps the records of its hits for the seeks that build
-// the rows (quorix::KeepReadRecordForSeeks keeps them per thread): the first
-// stretch's hits, the ones a find posts first, are built from kept records, and
-// those of the other stretches are read again when their rows are built.
+// The calling thread takes the last stretch. A seek past the first record reads
+// the ids of all the database's records, and the caller's connection needs them
+// anyway for the seeks by id that build the rows and re-test the hits, which a
+// scan of the whole database on one thread would have left it; the first helper
+// starts at the first record, which needs none. Only the calling
+// thread keeps the records of its hits for the rows' seeks
+// (quorix::KeepReadRecordForSeeks keeps them per thread): the hits of the other
+// stretches are read again when their rows are built.
 #pragma once
 
 #include <cstddef>
