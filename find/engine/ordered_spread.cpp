@@ -20,6 +20,20 @@ unsigned SpreadThreads(std::size_t items, std::size_t itemsPerThread, unsigned m
   return static_cast<unsigned>(std::min<std::size_t>({wanted, std::max(most, 1u), std::max(processors, 1u)}));
 }
 
+namespace {
+
+std::atomic<unsigned> scanThreads{0};
+
+}  // namespace
+
+ScanThreadsClaim::ScanThreadsClaim(unsigned threads) : threads_(threads) {
+  scanThreads.fetch_add(threads_, std::memory_order_relaxed);
+}
+
+ScanThreadsClaim::~ScanThreadsClaim() { scanThreads.fetch_sub(threads_, std::memory_order_relaxed); }
+
+unsigned ScanThreadsClaim::Running() { return scanThreads.load(std::memory_order_relaxed); }
+
 std::vector<UnitHits> SpreadUnits(std::size_t units, unsigned threads,
                                   const std::function<void(std::size_t, UnitHits&)>& work) {
   std::vector<UnitHits> found(units);
@@ -38,6 +52,7 @@ std::vector<UnitHits> SpreadUnits(std::size_t units, unsigned threads,
   };
   {
     const std::size_t helperCount = std::min<std::size_t>(threads, units) - (threads > 0 ? 1 : 0);
+    const ScanThreadsClaim claim(static_cast<unsigned>(helperCount));
     std::vector<std::jthread> helpers;
     helpers.reserve(helperCount);
     try {

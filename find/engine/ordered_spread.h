@@ -24,6 +24,23 @@
 // (0, when unknown, counts as one).
 unsigned SpreadThreads(std::size_t items, std::size_t itemsPerThread, unsigned most, unsigned processors);
 
+// The threads of the process scanning at the moment: a scan claims its thread
+// and its helpers for as long as it runs, so that a scan about to start helpers
+// sees how many threads already share the store and the memory map with it.
+class ScanThreadsClaim {
+ public:
+  explicit ScanThreadsClaim(unsigned threads);
+  ~ScanThreadsClaim();
+  ScanThreadsClaim(const ScanThreadsClaim&) = delete;
+  ScanThreadsClaim& operator=(const ScanThreadsClaim&) = delete;
+
+  // The threads claimed by every claim alive.
+  static unsigned Running();
+
+ private:
+  unsigned threads_;
+};
+
 // What one unit of work found.
 struct UnitHits {
   RecordHitList hits;
@@ -36,7 +53,8 @@ struct UnitHits {
 // 0 that must run where the caller runs can count on it), then every thread takes
 // the next unit not yet taken. Every call has ended when this returns. A call that
 // throws (no memory) lets the others end, and the first such exception is thrown
-// here. Threads that cannot be started leave their share to the others.
+// here. Threads that cannot be started leave their share to the others. The
+// helpers are claimed (ScanThreadsClaim) while they run.
 std::vector<UnitHits> SpreadUnits(std::size_t units, unsigned threads,
                                   const std::function<void(std::size_t, UnitHits&)>& work);
 

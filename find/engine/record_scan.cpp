@@ -19,6 +19,10 @@ constexpr std::size_t RecordsPerThread = 8192;
 // allocations grow its memory map, which every thread of the process waits for
 // in the kernel; past two threads a scan of each worker is slower as a whole.
 constexpr unsigned MostThreads = 2;
+// A helper only while the process scans on at most this many threads with it
+// (the notes scan's, the other record workers' and their helpers): past them
+// the threads wait for each other in the kernel more than a helper saves.
+constexpr unsigned MostScanThreads = 4;
 // A seek to a record past the first reads the ids of all the database's records
 // (the store's seeks to a position work from them): about what testing a fifth
 // of the records costs.
@@ -42,11 +46,14 @@ bool ScanDatabaseSpread(const RecordSearchContext& context, HANDLE database, CEO
                         WideStringView searchText, RecordHitList& hits, RecordDigests* digests,
                         DWORD* unreadableCount, unsigned processors) {
   DatabaseStamp stamp;
-  if (IsMissingDatabase(database) || !ReadDatabaseStamp(databaseId, stamp) ||
-      RecordScanThreads(stamp.records, processors) <= 1) {
+  if (IsMissingDatabase(database) || !ReadDatabaseStamp(databaseId, stamp) || stamp.records == 0) {
     return ScanDatabase(context, database, databaseId, searchText, hits, digests, unreadableCount);
   }
+  const ScanThreadsClaim self(1);
   const unsigned threads = RecordScanThreads(stamp.records, processors);
+  if (threads <= 1 || ScanThreadsClaim::Running() + (threads - 1) > MostScanThreads) {
+    return ScanDatabase(context, database, databaseId, searchText, hits, digests, unreadableCount);
+  }
   const SearchSwitches switches = CurrentSearchSwitches();
   // The calling thread reads the last stretch: its seek there reads the ids of
   // all the records, which its connection then keeps for the seeks by id of

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "damaged_records.h"
+#include "find/engine/ordered_spread.h"
 #include "find/records/category_table.h"
 #include "find/records/property_ids.h"
 #include "find/records/record_digests.h"
@@ -150,6 +151,24 @@ TEST(RecordScanThreads, GrowWithTheRecordsUpToTwoAndTheProcessors) {
     EXPECT_EQ(RecordScanThreads(c.records, c.processors), c.threads) << c.records << " records, " << c.processors
                                                                      << " processors";
   }
+}
+
+// A scan's helpers count while they run, beside what other scans claimed.
+TEST(ScanThreadsClaim, CountsTheThreadsOfEveryScanWhileItRuns) {
+  const unsigned before = ScanThreadsClaim::Running();
+  {
+    const ScanThreadsClaim other(3);
+    EXPECT_EQ(ScanThreadsClaim::Running(), before + 3);
+    std::atomic<unsigned> seen{0};
+    std::vector<UnitHits> units = SpreadUnits(2, 2, [&](std::size_t, UnitHits&) {
+      unsigned now = ScanThreadsClaim::Running();
+      for (unsigned was = seen.load(); now > was && !seen.compare_exchange_weak(was, now);) {
+      }
+    });
+    EXPECT_EQ(units.size(), 2u);
+    EXPECT_EQ(seen.load(), before + 3 + 1);  // the one helper
+  }
+  EXPECT_EQ(ScanThreadsClaim::Running(), before);
 }
 
 TEST_F(SpreadScanTest, FindsTheHitsOneThreadFindsInStoreOrder) {
