@@ -21,8 +21,7 @@
 #include "find/records/record_store.h"
 #include "find/records/text_match.h"
 #include "find/settings/find_options.h"
-#include "temp_device.h"
-#include "test_store.h"
+#include "record_search_test_base.h"
 
 namespace {
 
@@ -59,17 +58,12 @@ std::string DigestBytes(const RecordDigests& digests, std::uint32_t at) {
 }
 
 // A contacts database large enough to be spread, of every kind of match.
-class SpreadScanTest : public ::testing::Test {
+class SpreadScanTest : public records_test::RecordSearchTestBase {
  protected:
   static constexpr int kRecords = 3 * 8192;
   static constexpr unsigned kProcessors = 4;
 
   SpreadScanTest() {
-    categoryStore_.Add(Values().Text(PropertyId::CategoryName, u"Holidays").Short(PropertyId::CategoryNumber, 2));
-    EXPECT_TRUE(categories_.Open());
-    EXPECT_TRUE(categories_.Reload());
-    context_.categories = &categories_;
-    context_.searchCancelled = &cancelled_;
     quorix::ObjectStoreBatch batch;
     for (int i = 0; i < kRecords; ++i) {
       const WideString number = Utf8ToWide(std::to_string(i));
@@ -101,10 +95,6 @@ class SpreadScanTest : public ::testing::Test {
   }
   ~SpreadScanTest() override { categories_.Close(); }
 
-  static WideString Folded(WideStringView typed) {
-    return GlobalFindOptions().searchCase ? WideString(typed) : CaseFolded(typed);
-  }
-
   struct Scan {
     bool found = false;
     RecordHitList hits;
@@ -127,12 +117,6 @@ class SpreadScanTest : public ::testing::Test {
     return stamp;
   }
 
-  quorix::testing::TempDevice device_;
-  TestDatabase categoryStore_{u"\\Categories Database", PropertyId::CategoryName};
-  TestDatabase store_{u"Contacts Database"};
-  CategoryTable categories_;
-  std::atomic<int> cancelled_{0};
-  RecordSearchContext context_;
   std::vector<CEOID> ids_;
   DatabaseHandle database_;
   CEOID databaseId_ = 0;

@@ -13,8 +13,7 @@
 #include "damaged_records.h"
 #include "find/records/property_ids.h"
 #include "find/records/text_match.h"
-#include "temp_device.h"
-#include "test_store.h"
+#include "record_search_test_base.h"
 
 namespace {
 
@@ -28,17 +27,8 @@ std::vector<BYTE> CategoryBits(std::initializer_list<int> bits, std::size_t byte
   return set;
 }
 
-class RecordMatchTest : public ::testing::Test {
+class RecordMatchTest : public records_test::RecordSearchTestBase {
  protected:
-  RecordMatchTest() {
-    categoryStore_.Add(Values().Text(PropertyId::CategoryName, u"Work").Short(PropertyId::CategoryNumber, 0));
-    categoryStore_.Add(Values().Text(PropertyId::CategoryName, u"Holidays").Short(PropertyId::CategoryNumber, 2));
-    EXPECT_TRUE(categories_.Open());
-    EXPECT_TRUE(categories_.Reload());
-    context_.categories = &categories_;
-    context_.searchCancelled = &cancelled_;
-  }
-
   // Stores one record in a fresh contacts database and matches it the way a
   // re-test does: seek by id, then match.
   struct Outcome {
@@ -57,18 +47,6 @@ class RecordMatchTest : public ::testing::Test {
     }
     return outcome;
   }
-
-  // The search text as the worker hands it over: case-folded unless match case is on.
-  static WideString Folded(WideStringView typed) {
-    return GlobalFindOptions().searchCase ? WideString(typed) : CaseFolded(typed);
-  }
-
-  quorix::testing::TempDevice device_;
-  TestDatabase categoryStore_{u"\\Categories Database", PropertyId::CategoryName};
-  TestDatabase store_{u"Contacts Database"};
-  CategoryTable categories_;
-  std::atomic<int> cancelled_{0};
-  RecordSearchContext context_;
 };
 
 TEST_F(RecordMatchTest, EveryOneOfThe44TextPropertiesIsSearched) {
