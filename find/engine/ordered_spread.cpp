@@ -1,19 +1,15 @@
 // Work spread over a few threads with its hits joined in order (see ordered_spread.h).
 //
-// The helpers are std::threads rather than the platform's: they live only inside
-// one call, are joined before it returns, take no messages and own no handles
-// beyond the call, and the platform offers no pool to borrow them from. On the
-// host a thread starts with the nice value of the thread that made it, so a
-// worker's helpers run at its below-normal priority.
+// The helpers are the helper pool's threads (helper_pool.h).
 #include "find/engine/ordered_spread.h"
+
+#include "find/engine/helper_pool.h"
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <iterator>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 unsigned SpreadThreads(std::size_t items, std::size_t itemsPerThread, unsigned most, unsigned processors) {
   const std::size_t wanted = std::max<std::size_t>(1, items / std::max<std::size_t>(itemsPerThread, 1));
@@ -50,18 +46,9 @@ std::vector<UnitHits> SpreadUnits(std::size_t units, unsigned threads,
       if (!failure) failure = std::current_exception();
     }
   };
-  {
-    const std::size_t helperCount = std::min<std::size_t>(threads, units) - (threads > 0 ? 1 : 0);
-    const ScanThreadsClaim claim(static_cast<unsigned>(helperCount));
-    std::vector<std::jthread> helpers;
-    helpers.reserve(helperCount);
-    try {
-      for (std::size_t t = 0; t < helperCount; ++t) helpers.emplace_back(run, false);
-    } catch (const std::system_error&) {
-      // No thread to be had: the threads already running and this one do it all.
-    }
-    run(true);
-  }  // every helper has ended here
+  const std::size_t helperCount = std::min<std::size_t>(threads, units) - (threads > 0 ? 1 : 0);
+  const ScanThreadsClaim claim(static_cast<unsigned>(helperCount));
+  RunBesideHelpers(static_cast<unsigned>(helperCount), [&] { run(false); }, [&] { run(true); });
   if (failure) std::rethrow_exception(failure);
   return found;
 }

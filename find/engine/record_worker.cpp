@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "find/engine/helper_pool.h"
 #include "find/engine/record_scan.h"
 #include "find/engine/record_search_context.h"
 #include "find/engine/search_cancelled.h"
@@ -82,6 +83,9 @@ DWORD RecordWorkerThread(LPVOID argument) {
   const HANDLE store = database.IsOpen() ? database.get() : nullptr;
   if (context.usesCategories) context.slot->categories.Open();
 
+  // Its scans' helper waits from now on, so that the first scan finds it ready
+  // (and on a processor of its own).
+  ReserveHelpers(RecordScanThreads(0xFFFF, std::thread::hardware_concurrency()) - 1);
   RecordMatcherOps ops(context, store, databaseId, openError == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : openError);
   ServeWorkerRequests(context, ops, store, databaseId);
 
