@@ -10,9 +10,10 @@
 
 namespace {
 
-// A helper costs a thread and a connection to the store, and a spread scan a
-// read of the database's record ids (to seek to a stretch): about what testing
-// a few thousand records costs, so a stretch must be longer than that to repay it.
+// A helper costs a hand-over to a kept thread and, on its first scan, a
+// connection to the store, and a spread scan a read of the database's record ids
+// (to seek to a stretch): about what testing a few thousand records costs, so a
+// stretch must be longer than that to repay it.
 constexpr std::size_t RecordsPerThread = 8192;
 // Two threads per scan: the record workers scan at the same time, as the notes
 // worker does with threads of its own, and a helper's connection, cache and
