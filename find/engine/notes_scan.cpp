@@ -1,20 +1,12 @@
-// The notes scan spread over a few threads (see notes_scan.h).
-//
-// The helpers are std::threads rather than the platform's: they live only inside
-// one scan, are joined before it returns, take no messages and own no handles,
-// and the platform offers no pool to borrow them from. On the host a thread
-// starts with the nice value of the thread that made it, so helpers of the notes
-// worker run at its below-normal priority.
+// The notes scan spread over a few threads (see notes_scan.h); the threads
+// themselves are ordered_spread's.
 #include "find/engine/notes_scan.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <iterator>
-#include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "find/engine/ordered_spread.h"
 
 namespace {
 
@@ -29,8 +21,7 @@ constexpr std::size_t RunLength = 32;
 }  // namespace
 
 unsigned NoteScanThreads(std::size_t count, unsigned processors) {
-  const std::size_t wanted = std::max<std::size_t>(1, count / NotesPerThread);
-  return static_cast<unsigned>(std::min<std::size_t>({wanted, MostThreads, std::max(processors, 1u)}));
+  return SpreadThreads(count, NotesPerThread, MostThreads, processors);
 }
 
 bool ScanNotesInOrder(std::size_t count, const std::function<bool(std::size_t, RecordHit&)>& test,
@@ -52,46 +43,15 @@ bool ScanNotesInOrder(std::size_t count, const std::function<bool(std::size_t, R
   // Each run's hits are kept apart and joined in run order at the end; a run
   // left off by a stop is marked so, and the join ends with it.
   const std::size_t runs = (count + RunLength - 1) / RunLength;
-  std::vector<RecordHitList> found(runs);
-  std::vector<char> cut(runs, 0);  // each written only by the thread that took the run
-  std::atomic<std::size_t> nextRun{0};
-  std::mutex failureLock;
-  std::exception_ptr failure;  // under failureLock
-  const auto work = [&] {
-    try {
-      for (std::size_t run; (run = nextRun.fetch_add(1, std::memory_order_relaxed)) < runs;) {
-        const std::size_t end = std::min(count, (run + 1) * RunLength);
-        for (std::size_t i = run * RunLength; i < end; ++i) {
-          if (stopsHere()) {
-            cut[run] = 1;
-            break;
-          }
-          testInto(i, found[run]);
-        }
+  std::vector<UnitHits> found = SpreadUnits(runs, threads, [&](std::size_t run, UnitHits& out) {
+    const std::size_t end = std::min(count, (run + 1) * RunLength);
+    for (std::size_t i = run * RunLength; i < end; ++i) {
+      if (stopsHere()) {
+        out.cut = true;
+        return;
       }
-    } catch (...) {
-      std::lock_guard lock(failureLock);
-      if (!failure) failure = std::current_exception();
+      testInto(i, out.hits);
     }
-  };
-  {
-    std::vector<std::jthread> helpers;
-    helpers.reserve(threads - 1);
-    try {
-      for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      // No thread to be had: the threads already running and this one do it all.
-    }
-    work();
-  }  // every helper has ended here
-  if (failure) std::rethrow_exception(failure);
-
-  std::size_t total = 0;
-  for (const RecordHitList& run : found) total += run.size();
-  hits.reserve(hits.size() + total);
-  for (std::size_t run = 0; run < runs; ++run) {
-    std::move(found[run].begin(), found[run].end(), std::back_inserter(hits));
-    if (cut[run]) return false;
-  }
-  return true;
+  });
+  return JoinUnitHits(found, hits);
 }

@@ -1,6 +1,10 @@
 // The record worker thread and the record MatcherOps.
 #include "find/engine/record_worker.h"
 
+#include <thread>
+
+#include "find/engine/helper_pool.h"
+#include "find/engine/record_scan.h"
 #include "find/engine/record_search_context.h"
 #include "find/engine/search_cancelled.h"
 #include "find/engine/worker_loop.h"
@@ -34,8 +38,8 @@ void RecordMatcherOps::Scan(SearchLevel& level, bool forFind) {
     digests = std::make_shared<RecordDigests>(stamp, CurrentDigestOptions());
   }
   unread_.items = 0;
-  ScanDatabase(MakeRecordSearchContext(context_), database_, databaseId_, level.text, level.hits, digests.get(),
-               &unread_.items);
+  ScanDatabaseSpread(MakeRecordSearchContext(context_), database_, databaseId_, level.text, level.hits, digests.get(),
+                     &unread_.items, std::thread::hardware_concurrency());
   if (digests && digests->Bytes() != 0) level.digests = std::move(digests);
 }
 
@@ -79,6 +83,9 @@ DWORD RecordWorkerThread(LPVOID argument) {
   const HANDLE store = database.IsOpen() ? database.get() : nullptr;
   if (context.usesCategories) context.slot->categories.Open();
 
+  // Its scans' helper waits from now on, so that the first scan finds it ready
+  // (and on a processor of its own).
+  ReserveHelpers(RecordScanThreads(0xFFFF, std::thread::hardware_concurrency()) - 1);
   RecordMatcherOps ops(context, store, databaseId, openError == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : openError);
   ServeWorkerRequests(context, ops, store, databaseId);
 

@@ -13,7 +13,8 @@
 #include "platform/types.h"
 
 // The record kinds' MatcherOps, bound to one open database: full scans and
-// re-tests with the record matcher; a full scan reloads the category names
+// re-tests with the record matcher (a full scan of a large database spread over
+// a few threads, record_scan.h); a full scan reloads the category names
 // first when the kind uses categories.
 //
 // A scan made while the user types keeps the digests of its hits' records

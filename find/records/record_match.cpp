@@ -242,13 +242,27 @@ bool ScanDatabase(const RecordSearchContext& context, HANDLE database, CEOID dat
   if (IsMissingDatabase(database)) return false;
   const WORD records = RecordCount(databaseId);
   if (records == 0) return false;
+  if (!ScanDatabaseStretch(context, database, {.first = 0, .count = records}, searchText, CurrentSearchSwitches(),
+                           true, hits, digests, unreadableCount)) {
+    return false;
+  }
+  return !hits.empty();
+}
+
+bool ScanDatabaseStretch(const RecordSearchContext& context, HANDLE database, RecordStretch stretch,
+                         WideStringView searchText, SearchSwitches switches, bool keepForSeeks, RecordHitList& hits,
+                         RecordDigests* digests, DWORD* unreadableCount) {
+  if (IsMissingDatabase(database) || stretch.count == 0) return !context.Cancelled();
   DWORD index = 0;
-  CeSeekDatabase(database, CEDB_SEEK_BEGINNING, 0, &index);
+  // The first record is found without the ids of all the others; a stretch
+  // further on needs them, and a seek past the last record finds none.
+  if (CeSeekDatabase(database, CEDB_SEEK_BEGINNING, stretch.first, &index) == 0 && stretch.first != 0) {
+    return !context.Cancelled();
+  }
   // The database is open with auto-advance: each match reads the next record.
-  bool keep = true;  // while the store has room for the hits' records
-  CurrentRecord record;  // one buffer for the records in turn
-  const SearchSwitches switches = CurrentSearchSwitches();
-  for (WORD read = 0; read < records; ++read) {
+  bool keep = keepForSeeks;  // while the store has room for the hits' records
+  CurrentRecord record;      // one buffer for the records in turn
+  for (DWORD read = 0; read < stretch.count; ++read) {
     if (context.Cancelled()) return false;
     RecordHit hit;
     bool unreadable = false;
@@ -263,7 +277,7 @@ bool ScanDatabase(const RecordSearchContext& context, HANDLE database, CEOID dat
       CeSeekDatabase(database, CEDB_SEEK_CURRENT, 1, &index);
     }
   }
-  return !hits.empty();
+  return true;
 }
 
 bool RetestRecord(const RecordSearchContext& context, HANDLE database, CEOID databaseId, CEOID recordId,

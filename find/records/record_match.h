@@ -69,6 +69,24 @@ bool MatchRecord(const RecordSearchContext& context, HANDLE database, WideString
 bool ScanDatabase(const RecordSearchContext& context, HANDLE database, CEOID databaseId, WideStringView searchText,
                   RecordHitList& hits, RecordDigests* digests = nullptr, DWORD* unreadableCount = nullptr);
 
+// A run of records in store order: count records from the one at index first.
+struct RecordStretch {
+  DWORD first = 0;
+  DWORD count = 0;
+};
+
+// What ScanDatabase does, for one stretch of the database's records: seeks the
+// handle (open with auto-advance, on any thread) to the stretch's first record
+// and tests count records from there, appending one hit per match, keeping
+// digests and counting unreadable records as ScanDatabase does. switches are the
+// find options the whole scan reads once. With keepForSeeks the hits' records
+// are kept for this thread's seeks (quorix::KeepReadRecordForSeeks). A stretch
+// that begins past the last record finds nothing. False at once when stopped
+// (the hits collected so far stay in the list), else true.
+bool ScanDatabaseStretch(const RecordSearchContext& context, HANDLE database, RecordStretch stretch,
+                         WideStringView searchText, SearchSwitches switches, bool keepForSeeks, RecordHitList& hits,
+                         RecordDigests* digests = nullptr, DWORD* unreadableCount = nullptr);
+
 // True when the record still matches (a longer) search text; then retested, when
 // given, receives the hit as the longer text finds it (its match flags may differ
 // from those of the shorter text).

@@ -4,17 +4,16 @@
 #include "find/records/record_match.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 
 #include <thread>
 #include <vector>
 
+#include "damaged_records.h"
 #include "find/records/property_ids.h"
 #include "find/records/text_match.h"
-#include "temp_device.h"
-#include "test_store.h"
+#include "record_search_test_base.h"
 
 namespace {
 
@@ -28,17 +27,8 @@ std::vector<BYTE> CategoryBits(std::initializer_list<int> bits, std::size_t byte
   return set;
 }
 
-class RecordMatchTest : public ::testing::Test {
+class RecordMatchTest : public records_test::RecordSearchTestBase {
  protected:
-  RecordMatchTest() {
-    categoryStore_.Add(Values().Text(PropertyId::CategoryName, u"Work").Short(PropertyId::CategoryNumber, 0));
-    categoryStore_.Add(Values().Text(PropertyId::CategoryName, u"Holidays").Short(PropertyId::CategoryNumber, 2));
-    EXPECT_TRUE(categories_.Open());
-    EXPECT_TRUE(categories_.Reload());
-    context_.categories = &categories_;
-    context_.searchCancelled = &cancelled_;
-  }
-
   // Stores one record in a fresh contacts database and matches it the way a
   // re-test does: seek by id, then match.
   struct Outcome {
@@ -57,18 +47,6 @@ class RecordMatchTest : public ::testing::Test {
     }
     return outcome;
   }
-
-  // The search text as the worker hands it over: case-folded unless match case is on.
-  static WideString Folded(WideStringView typed) {
-    return GlobalFindOptions().searchCase ? WideString(typed) : CaseFolded(typed);
-  }
-
-  quorix::testing::TempDevice device_;
-  TestDatabase categoryStore_{u"\\Categories Database", PropertyId::CategoryName};
-  TestDatabase store_{u"Contacts Database"};
-  CategoryTable categories_;
-  std::atomic<int> cancelled_{0};
-  RecordSearchContext context_;
 };
 
 TEST_F(RecordMatchTest, EveryOneOfThe44TextPropertiesIsSearched) {
@@ -344,21 +322,6 @@ TEST_F(ScanTest, SeeksAfterAScanReadTheRecordsAsTheyAreNow) {
   EXPECT_EQ(nameAt(ids[2]), u"(not found)");
 }
 
-// Damages one record on the device as a torn write would: its stored properties
-// become bytes that do not decode, so every read of it fails.
-void DamageRecord(const std::filesystem::path& device, CEOID record) {
-  sqlite3* store = nullptr;
-  ASSERT_EQ(sqlite3_open((device / "objectstore.db").c_str(), &store), SQLITE_OK);
-  sqlite3_stmt* statement = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(store, "UPDATE records SET props = x'0102' WHERE oid = ?", -1, &statement, nullptr),
-            SQLITE_OK);
-  sqlite3_bind_int64(statement, 1, record);
-  EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
-  EXPECT_EQ(sqlite3_changes(store), 1);
-  sqlite3_finalize(statement);
-  sqlite3_close(store);
-}
-
 // A record that cannot be read is passed over and counted: the records after
 // it are still searched, and so is a damaged record at the very end.
 TEST_F(ScanTest, AnUnreadableRecordDoesNotEndTheScan) {
@@ -367,8 +330,7 @@ TEST_F(ScanTest, AnUnreadableRecordDoesNotEndTheScan) {
   const CEOID broken = store_.Add(Values().Text(PropertyId::FileAs, u"Hope Broken"));
   const CEOID hal = store_.Add(Values().Text(PropertyId::FileAs, u"Hal Hope"));
   const CEOID last = store_.Add(Values().Text(PropertyId::FileAs, u"Holly Last"));
-  DamageRecord(device_.path(), broken);
-  DamageRecord(device_.path(), last);
+  records_test::DamageRecords(device_.path(), {broken, last});
 
   DatabaseHandle database = OpenStore();
   RecordHitList hits;
