@@ -320,7 +320,10 @@ __attribute__((no_sanitize("address", "thread"))) bool TerminatedContain(const W
     for (; kept != 0; kept &= kept - 1) {
       // The unit's index in the text; a match would start anchor units before it.
       const std::ptrdiff_t index = laneZero + __builtin_ctzll(kept) / 8;
-      if (index >= unitsBefore && MatchesFrom<Rule>(text + (index - unitsBefore), searchText)) return true;
+      if (index < unitsBefore) continue;
+      // The first unit here, so that most places cost no call.
+      const WCHAR* start = text + (index - unitsBefore);
+      if (Rule::Same(*start, searchText[0]) && MatchesFrom<Rule>(start, searchText)) return true;
     }
     if (ends != 0) return false;
     textLanes = ~std::uint64_t{0};
