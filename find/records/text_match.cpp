@@ -353,8 +353,8 @@ bool TextSearch::FoundInTerminated(LPCWSTR text) const {
   // A text at an odd address cannot be read in aligned blocks, and a search
   // text with a 0 would be compared past a text's end.
   if (holdsZero_ || reinterpret_cast<std::uintptr_t>(text) % sizeof(WCHAR) != 0) return FoundIn(WideView(text));
-  // The rarest unit only: the second anchor would be read past the block that
-  // holds the end.
+  // The rarest unit only: testing the second one in the same blocks cost more
+  // than the places it ruled out (names, numbers, addresses).
   return matchCase_ ? TerminatedContain<Exact>(text, text_, anchors_[0])
                     : TerminatedContain<Folded>(text, text_, anchors_[0]);
 }
