@@ -220,17 +220,21 @@ std::size_t FindFrom(std::span<const Unit> text, std::size_t at, std::size_t end
   return WideStringView::npos;
 }
 
+// The offsets of a search text's two rarest units, when they were chosen
+// already (a TextSearch); otherwise null, and they are chosen where needed.
+using KnownAnchors = const std::array<std::size_t, 2>*;
+
 // Where searchText (not empty, not longer than text) first occurs in text under
-// Rule, or npos; anchors are the offsets of its two rarest units. Two blocks a
-// step first, then one, then place by place.
+// Rule, or npos. Two blocks a step first, then one, then place by place.
 template <class Rule, class Unit>
-std::size_t FindUnits(std::span<const Unit> text, WideStringView searchText, const std::array<std::size_t, 2>& anchors) {
+std::size_t FindUnits(std::span<const Unit> text, WideStringView searchText, KnownAnchors known) {
   using Blocks = Lanes<Unit>;
   const std::size_t end = text.size() - searchText.size() + 1;  // the places a match may start at
   // Too few places for a block: choosing anchors would cost more than it saves,
   // and most texts a matcher tests are a name, a number or a word.
   if (end < Blocks::kUnits) return FindFrom<Rule>(text, 0, end, searchText);
   constexpr WCHAR largestUnit = std::numeric_limits<Unit>::max();
+  const std::array<std::size_t, 2> anchors = known ? *known : RarestOffsets(searchText);
   const Anchor first = Rule::AnchorFor(searchText[anchors[0]], anchors[0]);
   const Anchor second = Rule::AnchorFor(searchText[anchors[1]], anchors[1]);
   // A unit a text of this width cannot hold is found in none.
@@ -250,7 +254,7 @@ std::size_t FindUnits(std::span<const Unit> text, WideStringView searchText, con
 // is, or folded unit by unit), or npos; 0 for an empty searchText.
 template <class Unit>
 std::size_t UnitsFind(std::span<const Unit> text, WideStringView searchText, bool matchCase,
-                      const std::array<std::size_t, 2>& anchors) {
+                      KnownAnchors anchors = nullptr) {
   if (searchText.empty()) return 0;
   if (searchText.size() > text.size()) return WideStringView::npos;
   return matchCase ? FindUnits<Exact>(text, searchText, anchors) : FindUnits<Folded>(text, searchText, anchors);
@@ -262,7 +266,7 @@ std::size_t UnitsFind(std::span<const Unit> text, WideStringView searchText, boo
 // empty text never matches; searchText is folded already.
 template <class Unit>
 bool UnitsContain(std::span<const Unit> text, WideStringView searchText, bool matchCase,
-                  const std::array<std::size_t, 2>& anchors) {
+                  KnownAnchors anchors = nullptr) {
   if (!matchCase && text.empty()) return false;
   return UnitsFind(text, searchText, matchCase, anchors) != WideStringView::npos;
 }
@@ -341,10 +345,10 @@ TextSearch::TextSearch(WideStringView searchText, bool matchCase)
 TextSearch::TextSearch(WideStringView searchText) : TextSearch(searchText, ProcessMatchCase()) {}
 
 bool TextSearch::FoundIn(WideStringView text) const {
-  return UnitsContain(std::span<const WCHAR>(text.data(), text.size()), text_, matchCase_, anchors_);
+  return UnitsContain(std::span<const WCHAR>(text.data(), text.size()), text_, matchCase_, &anchors_);
 }
 
-bool TextSearch::FoundIn(std::span<const BYTE> text) const { return UnitsContain(text, text_, matchCase_, anchors_); }
+bool TextSearch::FoundIn(std::span<const BYTE> text) const { return UnitsContain(text, text_, matchCase_, &anchors_); }
 
 bool TextSearch::FoundInTerminated(LPCWSTR text) const {
   const bool empty = !text || text[0] == 0;
@@ -360,28 +364,27 @@ bool TextSearch::FoundInTerminated(LPCWSTR text) const {
 }
 
 std::size_t TextSearch::FindIn(WideStringView text) const {
-  return UnitsFind(std::span<const WCHAR>(text.data(), text.size()), text_, matchCase_, anchors_);
+  return UnitsFind(std::span<const WCHAR>(text.data(), text.size()), text_, matchCase_, &anchors_);
 }
 
 std::size_t TextSearch::FindIn(std::span<const BYTE> text) const {
-  return UnitsFind(text, text_, matchCase_, anchors_);
+  return UnitsFind(text, text_, matchCase_, &anchors_);
 }
 
 bool TextContains(WideStringView text, WideStringView searchText) {
-  return UnitsContain(std::span<const WCHAR>(text.data(), text.size()), searchText, ProcessMatchCase(),
-                      AnchorsOf(searchText));
+  return UnitsContain(std::span<const WCHAR>(text.data(), text.size()), searchText, ProcessMatchCase());
 }
 
 bool AsciiTextContains(std::span<const BYTE> text, WideStringView searchText) {
-  return UnitsContain(text, searchText, ProcessMatchCase(), AnchorsOf(searchText));
+  return UnitsContain(text, searchText, ProcessMatchCase());
 }
 
 std::size_t FindExactly(WideStringView text, WideStringView searchText) {
-  return UnitsFind(std::span<const WCHAR>(text.data(), text.size()), searchText, true, AnchorsOf(searchText));
+  return UnitsFind(std::span<const WCHAR>(text.data(), text.size()), searchText, true);
 }
 
 std::size_t FindExactly(std::span<const BYTE> text, WideStringView searchText) {
-  return UnitsFind(text, searchText, true, AnchorsOf(searchText));
+  return UnitsFind(text, searchText, true);
 }
 
 SearchSwitches SwitchesForSearchType(DWORD searchType) {
