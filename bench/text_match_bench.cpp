@@ -7,6 +7,11 @@
 //   WideText/<search>  1,000 texts of about 2 KiB of words, UTF-16.
 //   Notes/<search>     the same texts one byte per unit, as a note's plain text
 //                      is tested.
+//   MeasuredFields/<search>  the Fields texts zero-terminated, each measured and
+//                      then tested (TextContains on WideView).
+//   ReadyFields/<search>  the Fields texts as a scan tests a record's values:
+//                      zero-terminated, with the search made ready once per
+//                      pass (TextSearch::FoundInTerminated), no length known.
 //
 // The search texts: "margit" (in one text in twenty), "or" (common), "zqxjvw"
 // (in none). Each row gives the time per pass over all its texts and the units
@@ -15,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -107,7 +113,26 @@ void NotesCase(benchmark::State& state) {
       [](const std::vector<BYTE>& text, const WideString& search) { return AsciiTextContains(text, search); });
 }
 
+void MeasuredFieldsCase(benchmark::State& state) {
+  Run(state, Fields(),
+      [](const WideString& text, const WideString& search) { return TextContains(WideView(text.c_str()), search); });
+}
+void ReadyFieldsCase(benchmark::State& state) {
+  // The pass makes the search once, as a scan does for all its records.
+  const WideString* searchOfPass = nullptr;
+  std::optional<TextSearch> ready;
+  Run(state, Fields(), [&](const WideString& text, const WideString& search) {
+    if (searchOfPass != &search) {
+      ready.emplace(search);
+      searchOfPass = &search;
+    }
+    return ready->FoundInTerminated(text.c_str());
+  });
+}
+
 BENCHMARK(FieldsCase)->Name("Fields")->DenseRange(0, kSearches.size() - 1);
+BENCHMARK(MeasuredFieldsCase)->Name("MeasuredFields")->DenseRange(0, kSearches.size() - 1);
+BENCHMARK(ReadyFieldsCase)->Name("ReadyFields")->DenseRange(0, kSearches.size() - 1);
 BENCHMARK(WideTextCase)->Name("WideText")->DenseRange(0, kSearches.size() - 1);
 BENCHMARK(NotesCase)->Name("Notes")->DenseRange(0, kSearches.size() - 1);
 

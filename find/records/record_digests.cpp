@@ -206,17 +206,18 @@ bool RecordDigests::Reader::Next(DigestValue& value) {
   return false;
 }
 
-DigestSearch::DigestSearch(WideStringView searchText, bool matchCase) : wide_(searchText), matchCase_(matchCase) {
+DigestSearch::DigestSearch(WideStringView searchText, bool matchCase)
+    : search_(searchText, matchCase), unitForUnit_(searchText, true) {
   // No narrow text holds a unit above 0xFF or a 0: a search text with one is in
   // none of them.
-  hasNarrow_ = std::all_of(wide_.begin(), wide_.end(), [](WCHAR unit) { return unit != 0 && unit <= 0xFF; });
+  hasNarrow_ = std::all_of(searchText.begin(), searchText.end(), [](WCHAR unit) { return unit != 0 && unit <= 0xFF; });
 }
 
 std::size_t DigestSearch::FirstInBlock(const RecordDigests::Reader& reader) const {
   // An empty search text is left to the test of each text.
-  if (wide_.empty()) return kTestEachText;
+  if (search_.text().empty()) return kTestEachText;
   if (!hasNarrow_) return kNotInBlock;
-  const std::size_t found = FindExactly(std::span<const BYTE>(reader.Block(), reader.BlockLength()), wide_);
+  const std::size_t found = unitForUnit_.FindIn(std::span<const BYTE>(reader.Block(), reader.BlockLength()));
   return found != WideStringView::npos ? found : kNotInBlock;
 }
 
@@ -230,12 +231,8 @@ bool DigestSearch::FoundIn(const DigestText& text, std::size_t firstInBlock) con
   }
   // As TextContains: without match case an empty text never matches; with it,
   // the plain substring test decides.
-  if (text.length == 0) return matchCase_ && wide_.empty();
-  if (wide_.empty()) return true;
+  if (text.length == 0) return search_.matchCase() && search_.text().empty();
   // Past the shortcut, the search text was found in the block: it has a narrow form.
-  // The texts are kept folded already (unless match case is on): the units
-  // are compared as they are.
-  if (text.narrow) return FindExactly(std::span<const BYTE>(text.units, text.length), wide_) != WideStringView::npos;
-  return FindExactly(WideStringView(reinterpret_cast<const WCHAR*>(text.units), text.length), wide_) !=
-         WideStringView::npos;
+  if (text.narrow) return unitForUnit_.FoundIn(std::span<const BYTE>(text.units, text.length));
+  return unitForUnit_.FoundIn(WideStringView(reinterpret_cast<const WCHAR*>(text.units), text.length));
 }

@@ -155,9 +155,14 @@ class DigestSearch {
   // The test TextContains makes, on a text as a digest keeps it; firstInBlock is
   // what FirstInBlock gave for the text's digest.
   bool FoundIn(const DigestText& text, std::size_t firstInBlock) const;
+  // The search text made ready for the texts a digest keeps as the record holds
+  // them (the joined category names), under the digests' match case.
+  const TextSearch& Search() const { return search_; }
 
  private:
-  WideString wide_;
+  TextSearch search_;
+  // The digests' texts are folded already (unless match case is on): their
+  // units are compared with the search text's as they are.
+  TextSearch unitForUnit_;
   bool hasNarrow_ = false;  // every unit of the text fits in one byte and is not 0
-  bool matchCase_ = false;
 };

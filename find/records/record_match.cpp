@@ -63,35 +63,34 @@ constexpr TextPropertyRule RuleOfTextProperty(CEPROPID id) {
 }
 
 // The rules of the texts by property number: a record walk asks for the rule
-// of every value it meets, and a look-up costs less than the cases above.
-// Filled at first use: a table of every number is past what some compilers
-// evaluate at compile time.
-const std::array<TextPropertyRule, 0x10000>& TextRules() {
-  static const std::array<TextPropertyRule, 0x10000> rules = [] {
-    std::array<TextPropertyRule, 0x10000> filled{};
-    for (std::size_t number = 0; number < filled.size(); ++number) {
-      filled[number] = RuleOfTextProperty(MakePropertyId(static_cast<WORD>(number), CEVT_LPWSTR));
-    }
-    return filled;
-  }();
-  return rules;
+// of every value it meets, and a look-up costs less than the cases above. Every
+// searched number but the subject's and the location's lies in one short range,
+// whose table is made at compile time.
+constexpr WORD kFirstTableNumber = 0x3A00, kLastTableNumber = 0x40FF;
+constexpr std::array<TextPropertyRule, kLastTableNumber - kFirstTableNumber + 1> kTextRules = [] {
+  std::array<TextPropertyRule, kLastTableNumber - kFirstTableNumber + 1> filled{};
+  for (std::size_t i = 0; i < filled.size(); ++i) {
+    filled[i] = RuleOfTextProperty(MakePropertyId(static_cast<WORD>(kFirstTableNumber + i), CEVT_LPWSTR));
+  }
+  return filled;
+}();
+static_assert(PropertyId::Email3 >> 16 <= kLastTableNumber && PropertyId::NameSuffix >> 16 >= kFirstTableNumber);
+
+// RuleForTextProperty, for the matcher's walk to have in line.
+TextPropertyRule TextRuleOf(CEPROPID id) {
+  if (TypeFromPropertyId(id) != CEVT_LPWSTR) return TextPropertyRule::NotSearched;
+  const WORD number = static_cast<WORD>(id >> 16);
+  if (number >= kFirstTableNumber && number <= kLastTableNumber) return kTextRules[number - kFirstTableNumber];
+  return id == PropertyId::Subject || id == PropertyId::Location ? TextPropertyRule::MatchAndGoOn
+                                                                 : TextPropertyRule::NotSearched;
 }
-
-}  // namespace
-
-TextPropertyRule RuleForTextProperty(CEPROPID id) {
-  return TypeFromPropertyId(id) == CEVT_LPWSTR ? TextRules()[id >> 16] : TextPropertyRule::NotSearched;
-}
-
-namespace {
 
 bool IsBlobWithBytes(const CEPROPVAL& value) { return value.val.blob.dwCount != 0 && value.val.blob.lpb; }
 
-}  // namespace
-
-ValueRole RoleOfValue(const CEPROPVAL& value, SearchSwitches switches) {
+// RoleOfValue, for the matcher's walk to have in line.
+ValueRole RoleIn(const CEPROPVAL& value, SearchSwitches switches) {
   if (IsPropertyNotFound(value)) return ValueRole::Ignored;
-  switch (RuleForTextProperty(value.propid)) {
+  switch (TextRuleOf(value.propid)) {
     case TextPropertyRule::MatchAndGoOn:
       return switches.fields ? ValueRole::Text : ValueRole::Ignored;
     case TextPropertyRule::MatchAndStop:
@@ -114,6 +113,12 @@ ValueRole RoleOfValue(const CEPROPVAL& value, SearchSwitches switches) {
       return ValueRole::Ignored;
   }
 }
+
+}  // namespace
+
+TextPropertyRule RuleForTextProperty(CEPROPID id) { return TextRuleOf(id); }
+
+ValueRole RoleOfValue(const CEPROPVAL& value, SearchSwitches switches) { return RoleIn(value, switches); }
 
 namespace {
 
@@ -166,12 +171,13 @@ class RecordWalk {
   // matched, and notes only when the categories did not: a hit records the first
   // of text, categories, notes. A matching subject or location still lets the
   // changed occurrences be searched. True when the record matches.
-  bool Finish(const RecordSearchContext& context, SearchSwitches switches, WideStringView searchText) {
+  bool Finish(const RecordSearchContext& context, SearchSwitches switches, const TextSearch& search) {
+    const WideStringView searchText = search.text();
     if (context.Cancelled()) return false;
     if (hit_.matchFlags == 0 && switches.fields && categories_) {
       WideString joined;
       if (context.categories && context.categories->JoinNames(categories_.bytes, categories_.length, joined) &&
-          TextContains(joined, searchText)) {
+          search.FoundIn(joined)) {
         Found(MatchCategories);
       }
       if (context.Cancelled()) return false;
@@ -207,9 +213,10 @@ class RecordWalk {
 // position where it was) from one that does not match, and keeping the digest
 // of a match when digests are given. The record is read into record, whose
 // buffer a scan hands from one record to the next.
-// switches are the find options' as the caller read them: a scan reads them
-// once for all its records, as they cannot change while a search runs.
-bool MatchCurrentRecord(const RecordSearchContext& context, HANDLE database, WideStringView searchText,
+// switches are the find options' as the caller read them, and search the search
+// text made ready under their match case: a scan makes both once for all its
+// records, as the options cannot change while a search runs.
+bool MatchCurrentRecord(const RecordSearchContext& context, HANDLE database, const TextSearch& search,
                         SearchSwitches switches, RecordHit& hit, bool& unreadable, CurrentRecord& record,
                         RecordDigests* digests = nullptr) {
   unreadable = false;
@@ -220,11 +227,11 @@ bool MatchCurrentRecord(const RecordSearchContext& context, HANDLE database, Wid
   RecordWalk walk(record.id, hit);
   for (const CEPROPVAL& value : record.Values()) {
     if (context.Cancelled()) return false;
-    const ValueRole role = RoleOfValue(value, switches);
-    const bool found = IsTextRole(role) && TextContains(WideView(value.val.lpwstr), searchText);
+    const ValueRole role = RoleIn(value, switches);
+    const bool found = IsTextRole(role) && search.FoundInTerminated(value.val.lpwstr);
     if (!walk.Meet(role, found, value.val.blob.lpb, value.val.blob.dwCount, value.val.iVal)) break;
   }
-  if (!walk.Finish(context, switches, searchText)) return false;
+  if (!walk.Finish(context, switches, search)) return false;
   if (digests) hit.digest = digests->Add(record.Values());
   return true;
 }
@@ -234,7 +241,8 @@ bool MatchCurrentRecord(const RecordSearchContext& context, HANDLE database, Wid
 bool MatchRecord(const RecordSearchContext& context, HANDLE database, WideStringView searchText, RecordHit& hit) {
   bool unreadable = false;
   CurrentRecord record;
-  return MatchCurrentRecord(context, database, searchText, CurrentSearchSwitches(), hit, unreadable, record);
+  return MatchCurrentRecord(context, database, TextSearch(searchText), CurrentSearchSwitches(), hit, unreadable,
+                            record);
 }
 
 bool ScanDatabase(const RecordSearchContext& context, HANDLE database, CEOID databaseId, WideStringView searchText,
@@ -262,11 +270,12 @@ bool ScanDatabaseStretch(const RecordSearchContext& context, HANDLE database, Re
   // The database is open with auto-advance: each match reads the next record.
   bool keep = keepForSeeks;  // while the store has room for the hits' records
   CurrentRecord record;      // one buffer for the records in turn
+  const TextSearch search(searchText);
   for (DWORD read = 0; read < stretch.count; ++read) {
     if (context.Cancelled()) return false;
     RecordHit hit;
     bool unreadable = false;
-    if (MatchCurrentRecord(context, database, searchText, switches, hit, unreadable, record, digests)) {
+    if (MatchCurrentRecord(context, database, search, switches, hit, unreadable, record, digests)) {
       hits.push_back(hit);
       // The find that posts these hits builds its rows from the kept records.
       if (keep) keep = quorix::KeepReadRecordForSeeks(database, hit.recordId);
@@ -290,7 +299,8 @@ bool RetestRecord(const RecordSearchContext& context, HANDLE database, CEOID dat
 }
 
 bool RetestDigest(const RecordSearchContext& context, const RecordDigests& digests, const RecordHit& hit,
-                  WideStringView searchText, const DigestSearch& search, RecordHit& retested) {
+                  WideStringView /*searchText: search holds it*/, const DigestSearch& search,
+                  RecordHit& retested) {
   RecordHit found;
   RecordWalk walk(hit.recordId, found);
   RecordDigests::Reader reader = digests.Read(hit.digest);
@@ -307,7 +317,7 @@ bool RetestDigest(const RecordSearchContext& context, const RecordDigests& diges
       if (!walk.Meet(value.role, textFound, value.blob, value.blobLength, value.recurring)) break;
     }
   }
-  if (!walk.Finish(context, digests.options().switches, searchText)) return false;
+  if (!walk.Finish(context, digests.options().switches, search.Search())) return false;
   found.digest = hit.digest;
   retested = found;
   return true;

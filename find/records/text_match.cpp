@@ -5,7 +5,8 @@
 // ASCII characters) stand at their offsets in either ASCII case, or where a unit
 // beyond ASCII stands there (only the full case mapping knows what those fold
 // to). Only such places are compared in full, so most of a text is passed over
-// without a unit being folded.
+// without a unit being folded. A zero-terminated text is searched for the
+// rarest unit and for its end in the same blocks, so that it is read once.
 #include "find/records/text_match.h"
 
 #include <algorithm>
@@ -107,12 +108,20 @@ struct Exact {
   static Anchor AnchorFor(WCHAR searchUnit, std::size_t offset) { return {offset, searchUnit, searchUnit, 0}; }
 };
 
+// Whether the units from place on match searchText, unit by unit. A
+// zero-terminated text may be compared past a place without knowing its length
+// when searchText holds no 0: the terminator differs from every search unit.
+template <class Rule, class Unit>
+bool MatchesFrom(const Unit* place, WideStringView searchText) {
+  std::size_t matched = 0;  // search texts are a few units long: no call for the rest
+  while (matched < searchText.size() && Rule::Same(place[matched], searchText[matched])) ++matched;
+  return matched == searchText.size();
+}
+
 // Whether the text matches searchText from at on, unit by unit.
 template <class Rule, class Unit>
 bool MatchesAt(std::span<const Unit> text, std::size_t at, WideStringView searchText) {
-  std::size_t matched = 0;  // search texts are a few units long: no call for the rest
-  while (matched < searchText.size() && Rule::Same(text[at + matched], searchText[matched])) ++matched;
-  return matched == searchText.size();
+  return MatchesFrom<Rule>(text.data() + at, searchText);
 }
 
 // Sixteen bytes of units compared at once, in the compiler's portable vector
@@ -211,19 +220,23 @@ std::size_t FindFrom(std::span<const Unit> text, std::size_t at, std::size_t end
   return WideStringView::npos;
 }
 
+// The offsets of a search text's two rarest units, when they were chosen
+// already (a TextSearch); otherwise null, and they are chosen where needed.
+using KnownAnchors = const std::array<std::size_t, 2>*;
+
 // Where searchText (not empty, not longer than text) first occurs in text under
 // Rule, or npos. Two blocks a step first, then one, then place by place.
 template <class Rule, class Unit>
-std::size_t FindUnits(std::span<const Unit> text, WideStringView searchText) {
+std::size_t FindUnits(std::span<const Unit> text, WideStringView searchText, KnownAnchors known) {
   using Blocks = Lanes<Unit>;
   const std::size_t end = text.size() - searchText.size() + 1;  // the places a match may start at
   // Too few places for a block: choosing anchors would cost more than it saves,
   // and most texts a matcher tests are a name, a number or a word.
   if (end < Blocks::kUnits) return FindFrom<Rule>(text, 0, end, searchText);
   constexpr WCHAR largestUnit = std::numeric_limits<Unit>::max();
-  const std::array<std::size_t, 2> offsets = RarestOffsets(searchText);
-  const Anchor first = Rule::AnchorFor(searchText[offsets[0]], offsets[0]);
-  const Anchor second = Rule::AnchorFor(searchText[offsets[1]], offsets[1]);
+  const std::array<std::size_t, 2> anchors = known ? *known : RarestOffsets(searchText);
+  const Anchor first = Rule::AnchorFor(searchText[anchors[0]], anchors[0]);
+  const Anchor second = Rule::AnchorFor(searchText[anchors[1]], anchors[1]);
   // A unit a text of this width cannot hold is found in none.
   if (first.unit > largestUnit || second.unit > largestUnit) return WideStringView::npos;
   std::size_t at = 0;
@@ -237,42 +250,142 @@ std::size_t FindUnits(std::span<const Unit> text, WideStringView searchText) {
   return Blocks::template Scan<Rule, 1>(text, at, end, searchText, firstTest, secondTest) ? at : WideStringView::npos;
 }
 
+// Where searchText first occurs in text under the rule match case chooses (as it
+// is, or folded unit by unit), or npos; 0 for an empty searchText.
+template <class Unit>
+std::size_t UnitsFind(std::span<const Unit> text, WideStringView searchText, bool matchCase,
+                      KnownAnchors anchors = nullptr) {
+  if (searchText.empty()) return 0;
+  if (searchText.size() > text.size()) return WideStringView::npos;
+  return matchCase ? FindUnits<Exact>(text, searchText, anchors) : FindUnits<Folded>(text, searchText, anchors);
+}
+
 // The test of the matchers on a text of either width. Without match case the
 // text is folded unit by unit as it is compared (the matchers test dozens of
 // texts per record, and a folded copy of each would cost an allocation), and an
 // empty text never matches; searchText is folded already.
 template <class Unit>
-bool UnitsContain(std::span<const Unit> text, WideStringView searchText) {
-  const bool matchCase = GlobalFindOptions().searchCase != 0;
+bool UnitsContain(std::span<const Unit> text, WideStringView searchText, bool matchCase,
+                  KnownAnchors anchors = nullptr) {
   if (!matchCase && text.empty()) return false;
-  if (searchText.empty()) return true;
-  if (searchText.size() > text.size()) return false;
-  return (matchCase ? FindUnits<Exact>(text, searchText) : FindUnits<Folded>(text, searchText)) !=
-         WideStringView::npos;
+  return UnitsFind(text, searchText, matchCase, anchors) != WideStringView::npos;
 }
 
-template <class Unit>
-std::size_t UnitsFind(std::span<const Unit> text, WideStringView searchText) {
-  if (searchText.empty()) return 0;
-  if (searchText.size() > text.size()) return WideStringView::npos;
-  return FindUnits<Exact>(text, searchText);
+std::array<std::size_t, 2> AnchorsOf(WideStringView searchText) {
+  return searchText.empty() ? std::array<std::size_t, 2>{} : RarestOffsets(searchText);
+}
+
+bool ProcessMatchCase() { return GlobalFindOptions().searchCase != 0; }
+
+// Sixteen bytes of a zero-terminated text read from an address that is a
+// multiple of 16: such a read never reaches into the next page, so the text
+// may be read a block at a time up to the block that holds its end, and the
+// bytes after the end that the last block takes are never used.
+typedef std::uint16_t AlignedUnits __attribute__((vector_size(16), may_alias));
+
+// A lane test of a block of wide units, one byte per lane in a 64-bit word
+// (lane 0 lowest), the byte's low bit set where the test holds.
+typedef std::int8_t LaneBytes __attribute__((vector_size(8)));
+template <class Mask>
+std::uint64_t LaneBits(Mask mask) {
+  static_assert(sizeof(LaneBytes) == sizeof(std::uint64_t));
+  const LaneBytes narrowed = __builtin_convertvector(mask, LaneBytes);
+  std::uint64_t bits;
+  std::memcpy(&bits, &narrowed, sizeof bits);
+  return bits & 0x0101010101010101u;
+}
+
+// Whether the zero-terminated text (at an even address) holds searchText (not
+// empty, without a 0) under Rule, its end found in the same pass: each block's
+// units are tested for the terminator and for the search text's rarest unit at
+// once, and only the places where that unit stands are compared in full. The
+// reads past the end fall within the block that holds it (see AlignedUnits),
+// which the sanitizers cannot know.
+template <class Rule>
+__attribute__((no_sanitize("address", "thread"))) bool TerminatedContain(const WCHAR* text,
+                                                                        WideStringView searchText,
+                                                                        std::size_t anchor) {
+  using Blocks = Lanes<WCHAR>;
+  using Block = Blocks::Block;
+  const typename Blocks::Test test = Blocks::TestFor(Rule::AnchorFor(searchText[anchor], anchor));
+  const auto address = reinterpret_cast<std::uintptr_t>(text);
+  const auto* block = reinterpret_cast<const AlignedUnits*>(address & ~std::uintptr_t{15});
+  const auto lead = static_cast<std::ptrdiff_t>((address & 15) / sizeof(WCHAR));
+  // The lanes of the first block that hold units of the text.
+  std::uint64_t textLanes = ~std::uint64_t{0} << (8 * lead);
+  const auto unitsBefore = static_cast<std::ptrdiff_t>(anchor);
+  for (std::ptrdiff_t laneZero = -lead;; ++block, laneZero += static_cast<std::ptrdiff_t>(Blocks::kUnits)) {
+    const Block units = *block;
+    const std::uint64_t ends = LaneBits(units == Block{}) & textLanes;
+    std::uint64_t kept =
+        LaneBits((units == test.unit) | (units == test.otherUnit) | ((units & test.beyond) != Block{})) & textLanes;
+    // Only the lanes before the end.
+    if (ends != 0) kept &= (ends & (~ends + 1)) - 1;
+    for (; kept != 0; kept &= kept - 1) {
+      // The unit's index in the text; a match would start anchor units before it.
+      const std::ptrdiff_t index = laneZero + __builtin_ctzll(kept) / 8;
+      if (index < unitsBefore) continue;
+      // The first unit here, so that most places cost no call.
+      const WCHAR* start = text + (index - unitsBefore);
+      if (Rule::Same(*start, searchText[0]) && MatchesFrom<Rule>(start, searchText)) return true;
+    }
+    if (ends != 0) return false;
+    textLanes = ~std::uint64_t{0};
+  }
 }
 
 }  // namespace
 
+TextSearch::TextSearch(WideStringView searchText, bool matchCase)
+    : text_(searchText),
+      matchCase_(matchCase),
+      holdsZero_(searchText.find(WCHAR{0}) != WideStringView::npos),
+      anchors_(AnchorsOf(searchText)) {}
+
+TextSearch::TextSearch(WideStringView searchText) : TextSearch(searchText, ProcessMatchCase()) {}
+
+bool TextSearch::FoundIn(WideStringView text) const {
+  return UnitsContain(std::span<const WCHAR>(text.data(), text.size()), text_, matchCase_, &anchors_);
+}
+
+bool TextSearch::FoundIn(std::span<const BYTE> text) const { return UnitsContain(text, text_, matchCase_, &anchors_); }
+
+bool TextSearch::FoundInTerminated(LPCWSTR text) const {
+  const bool empty = !text || text[0] == 0;
+  if (empty) return matchCase_ && text_.empty();
+  if (text_.empty()) return true;
+  // A text at an odd address cannot be read in aligned blocks, and a search
+  // text with a 0 would be compared past a text's end.
+  if (holdsZero_ || reinterpret_cast<std::uintptr_t>(text) % sizeof(WCHAR) != 0) return FoundIn(WideView(text));
+  // The rarest unit only: testing the second one in the same blocks cost more
+  // than the places it ruled out (names, numbers, addresses).
+  return matchCase_ ? TerminatedContain<Exact>(text, text_, anchors_[0])
+                    : TerminatedContain<Folded>(text, text_, anchors_[0]);
+}
+
+std::size_t TextSearch::FindIn(WideStringView text) const {
+  return UnitsFind(std::span<const WCHAR>(text.data(), text.size()), text_, matchCase_, &anchors_);
+}
+
+std::size_t TextSearch::FindIn(std::span<const BYTE> text) const {
+  return UnitsFind(text, text_, matchCase_, &anchors_);
+}
+
 bool TextContains(WideStringView text, WideStringView searchText) {
-  return UnitsContain(std::span<const WCHAR>(text.data(), text.size()), searchText);
+  return UnitsContain(std::span<const WCHAR>(text.data(), text.size()), searchText, ProcessMatchCase());
 }
 
 bool AsciiTextContains(std::span<const BYTE> text, WideStringView searchText) {
-  return UnitsContain(text, searchText);
+  return UnitsContain(text, searchText, ProcessMatchCase());
 }
 
 std::size_t FindExactly(WideStringView text, WideStringView searchText) {
-  return UnitsFind(std::span<const WCHAR>(text.data(), text.size()), searchText);
+  return UnitsFind(std::span<const WCHAR>(text.data(), text.size()), searchText, true);
 }
 
-std::size_t FindExactly(std::span<const BYTE> text, WideStringView searchText) { return UnitsFind(text, searchText); }
+std::size_t FindExactly(std::span<const BYTE> text, WideStringView searchText) {
+  return UnitsFind(text, searchText, true);
+}
 
 SearchSwitches SwitchesForSearchType(DWORD searchType) {
   return {.fields = searchType == SearchTypeFieldsAndNotes || searchType == SearchTypeFieldsOnly,

@@ -4,6 +4,7 @@
 // search. Also the two switches the search type gives.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <span>
 
@@ -23,6 +24,40 @@ bool TextContains(WideStringView text, WideStringView searchText);
 // TextContains for a text of ASCII characters held one byte per unit (a note's
 // plain text as read), without widening it.
 bool AsciiTextContains(std::span<const BYTE> text, WideStringView searchText);
+
+// A search text made ready for the many tests of one scan or re-test: the match
+// case option is read and the units a test looks for first are chosen once,
+// not for every text. Its tests give what TextContains and AsciiTextContains
+// give under that match case.
+//
+//   const TextSearch search(searchText);
+//   for (each text value) if (search.FoundInTerminated(value.val.lpwstr)) ...
+class TextSearch {
+ public:
+  // searchText as the matchers take it: folded unless matchCase.
+  TextSearch(WideStringView searchText, bool matchCase);
+  // Under the match case of the process find options now.
+  explicit TextSearch(WideStringView searchText);
+
+  WideStringView text() const { return text_; }
+  bool matchCase() const { return matchCase_; }
+
+  bool FoundIn(WideStringView text) const;
+  bool FoundIn(std::span<const BYTE> text) const;
+  // FoundIn on a zero-terminated text (null: an empty one), which is measured
+  // while it is searched rather than by a pass of its own.
+  bool FoundInTerminated(LPCWSTR text) const;
+  // Where the search text first occurs under this search's rule (folded unless
+  // match case), or npos; an empty search text occurs at 0.
+  std::size_t FindIn(WideStringView text) const;
+  std::size_t FindIn(std::span<const BYTE> text) const;
+
+ private:
+  WideString text_;
+  bool matchCase_ = false;
+  bool holdsZero_ = false;  // a unit 0, which no zero-terminated text holds
+  std::array<std::size_t, 2> anchors_{};  // the offsets of its two rarest units
+};
 
 // Where searchText first occurs in text unit for unit, whatever the match case
 // option (for texts kept folded already): an offset, or WideStringView::npos.

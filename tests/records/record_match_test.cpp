@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 
 #include <thread>
 #include <vector>
 
 #include "damaged_records.h"
 #include "find/records/property_ids.h"
+#include "find/records/record_digests.h"
 #include "find/records/text_match.h"
 #include "record_search_test_base.h"
 
@@ -89,6 +92,43 @@ TEST_F(RecordMatchTest, EveryOneOfThe44TextPropertiesIsSearched) {
     EXPECT_TRUE(outcome.matched) << std::hex << id;
     EXPECT_EQ(outcome.hit.matchFlags, MatchText) << std::hex << id;
   }
+}
+
+TEST(TextPropertyRules, OnlyThe44TextsAreSearchedAndOnlySubjectAndLocationLetTheWalkGoOn) {
+  // Every property number, as a text and as a blob: the rules the matcher's
+  // look-up gives, against the ids the walk must search.
+  std::vector<CEPROPID> goOn, stop;
+  for (std::uint32_t number = 0; number <= 0xFFFF; ++number) {
+    for (const WORD type : {WORD{CEVT_LPWSTR}, WORD{CEVT_BLOB}, WORD{CEVT_I2}}) {
+      const CEPROPID id = MakePropertyId(static_cast<WORD>(number), type);
+      switch (RuleForTextProperty(id)) {
+        case TextPropertyRule::MatchAndGoOn:
+          goOn.push_back(id);
+          break;
+        case TextPropertyRule::MatchAndStop:
+          stop.push_back(id);
+          break;
+        case TextPropertyRule::NotSearched:
+          break;
+      }
+    }
+  }
+  EXPECT_EQ(goOn, (std::vector<CEPROPID>{PropertyId::Subject, PropertyId::Location}));
+  std::vector<CEPROPID> expectedStop = {
+      PropertyId::NameSuffix,        PropertyId::FirstName,       PropertyId::BusinessTelephone,
+      PropertyId::HomeTelephone,     PropertyId::LastName,        PropertyId::Company,
+      PropertyId::JobTitle,          PropertyId::Department,      PropertyId::OfficeLocation,
+      PropertyId::MobileTelephone,   PropertyId::RadioTelephone,  PropertyId::CarTelephone,
+      PropertyId::BusinessFax,       PropertyId::HomeFax,         PropertyId::SecondHomeTelephone,
+      PropertyId::ContactText4002,   PropertyId::ContactText4004, PropertyId::ContactText4006,
+      PropertyId::ContactDetail4007, PropertyId::ContactText4008, PropertyId::ContactDetail4009,
+      PropertyId::ContactText400A,   PropertyId::FileAs,          PropertyId::ContactText4023,
+      PropertyId::Email1,            PropertyId::Email2,          PropertyId::Email3};
+  for (CEPROPID id = PropertyId::PostalAddressFirst; id <= PropertyId::PostalAddressLast; id += 0x10000) {
+    expectedStop.push_back(id);
+  }
+  std::sort(expectedStop.begin(), expectedStop.end());
+  EXPECT_EQ(stop, expectedStop);
 }
 
 TEST_F(RecordMatchTest, TextOutsideThe44PropertiesIsNotSearched) {
@@ -407,6 +447,96 @@ TEST_F(ScanTest, ARetestMatchesOneRecordAgainstALongerText) {
   EXPECT_FALSE(RetestRecord(context_, database.get(), storeId_, anna, u"ann l"));
   EXPECT_TRUE(RetestRecord(context_, database.get(), storeId_, anna, u"anna"));
   EXPECT_FALSE(RetestRecord(context_, database.get(), storeId_, gone, u"ann"));
+}
+
+// Scans, re-tests from the store and re-tests from a scan's digests answer as
+// the plain rule does on random contacts: a record matches when one of its
+// searched texts, folded unit by unit unless match case is on, holds the search
+// text. The texts mix both cases with units beyond ASCII that fold into it (the
+// Kelvin sign, the capital I with dot), lengths from none to several blocks,
+// and texts of a property that is not searched.
+TEST_F(ScanTest, ScansAndRetestsAgreeWithFoldingEachTextOnRandomRecords) {
+  const WideString alphabet = u"aAkK\u212A rRoO\u00c4\u00e4\u0130i";
+  const CEPROPID searched[] = {PropertyId::FileAs, PropertyId::FirstName, PropertyId::Company, PropertyId::Email1,
+                               PropertyId::Subject, MakePropertyId(0x4044, CEVT_LPWSTR)};
+  const CEPROPID notSearched = MakePropertyId(0x3A07, CEVT_LPWSTR);
+  std::mt19937 random(41);
+  struct Stored {
+    CEOID id = 0;
+    std::vector<WideString> searchedTexts;
+  };
+  std::vector<Stored> stored;
+  for (int i = 0; i < 400; ++i) {
+    Values values;
+    Stored record;
+    // Each property once in a record, in an order of its own.
+    std::vector<CEPROPID> ids(std::begin(searched), std::end(searched));
+    ids.push_back(notSearched);
+    std::shuffle(ids.begin(), ids.end(), random);
+    ids.resize(random() % ids.size());
+    for (const CEPROPID id : ids) {
+      WideString text;
+      for (std::size_t length = random() % 3 == 0 ? random() % 40 : random() % 8; text.size() < length;) {
+        text.push_back(alphabet[random() % alphabet.size()]);
+      }
+      values.Text(id, text);
+      if (id != notSearched) record.searchedTexts.push_back(text);
+    }
+    record.id = store_.Add(values);
+    stored.push_back(std::move(record));
+  }
+  DatabaseHandle database = OpenStore();
+  // Each shorter text is scanned, and its hits re-tested for the longer one.
+  struct Keystroke {
+    const char16_t* shorter;
+    const char16_t* longer;
+  };
+  const Keystroke keystrokes[] = {{u"k", u"ka"},         {u"K", u"K\u212A"}, {u"\u00e4", u"\u00e4r"}, {u"o", u"or"},
+                                  {u"i", u"i\u0130"},   {u"\u0130", u"\u0130i"}, {u"r", u"rro"},   {u"a", u"ak"}, {u" ", u" o"}};
+  for (const DWORD searchCase : {0u, 1u}) {
+    ScopedSearchOptions options(SearchTypeFieldsOnly, searchCase);
+    const auto reference = [&](const Stored& record, WideStringView search) {
+      return std::any_of(record.searchedTexts.begin(), record.searchedTexts.end(), [&](const WideString& text) {
+        return searchCase ? text.find(search) != WideString::npos
+                          : !text.empty() && CaseFolded(text).find(search) != WideString::npos;
+      });
+    };
+    for (const Keystroke& keystroke : keystrokes) {
+      const WideString shorter = Folded(keystroke.shorter), longer = Folded(keystroke.longer);
+      const std::string label = WideToUtf8(longer) + " case " + std::to_string(searchCase);
+      DatabaseStamp stamp;
+      ASSERT_TRUE(ReadDatabaseStamp(storeId_, stamp));
+      RecordDigests digests(stamp, CurrentDigestOptions());
+      RecordHitList hits;
+      ScanDatabase(context_, database.get(), storeId_, shorter, hits, &digests);
+      std::vector<CEOID> expected;
+      for (const Stored& record : stored) {
+        if (reference(record, shorter)) expected.push_back(record.id);
+      }
+      std::vector<CEOID> found;
+      for (const RecordHit& hit : hits) {
+        found.push_back(hit.recordId);
+        EXPECT_EQ(hit.matchFlags, DWORD{MatchText}) << label;
+      }
+      ASSERT_EQ(found, expected) << WideToUtf8(shorter) << " case " << searchCase;
+      const DigestSearch search(longer, searchCase != 0);
+      std::size_t kept = 0;
+      for (const RecordHit& hit : hits) {
+        const auto record = std::find_if(stored.begin(), stored.end(), [&](const Stored& s) { return s.id == hit.recordId; });
+        const bool matches = reference(*record, longer);
+        kept += matches ? 1 : 0;
+        EXPECT_EQ(RetestRecord(context_, database.get(), storeId_, hit.recordId, longer), matches)
+            << label << " record " << hit.recordId;
+        ASSERT_NE(hit.digest, RecordDigests::kNone);
+        RecordHit retested;
+        EXPECT_EQ(RetestDigest(context_, digests, hit, longer, search, retested), matches)
+            << "digest, " << label << " record " << hit.recordId;
+      }
+      // Both answers occur: the longer text drops some hits and keeps others.
+      EXPECT_GT(kept, 0u) << label;
+      EXPECT_LT(kept, hits.size()) << label;
+    }
+  }
 }
 
 // ---- text matching -----------------------------------------------------------

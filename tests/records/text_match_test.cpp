@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <span>
@@ -51,6 +52,33 @@ std::string Describe(WideStringView text, WideStringView search) {
   return out;
 }
 
+// FoundInTerminated on text zero-terminated at each unit of the first block of
+// an aligned buffer, with the search text written in front of it and after its
+// end, where a test that read a unit outside the text would find it, and
+// sometimes a 0 just in front, where one that took it for the end would stop.
+void ExpectTerminatedAgrees(const TextSearch& ready, WideStringView text, bool expected) {
+  constexpr std::size_t kBlockUnits = 8;  // units of an aligned block of 16 bytes
+  const WideStringView search = ready.text();
+  for (std::size_t lead = 0; lead < kBlockUnits; ++lead) {
+    std::vector<WCHAR> buffer(2 * kBlockUnits + text.size() + 1 + search.size() + 2 * kBlockUnits, u'#');
+    std::size_t at = 0;
+    while (reinterpret_cast<std::uintptr_t>(buffer.data() + at) % 16 != 0) ++at;
+    at += kBlockUnits + lead;
+    // The search text (without its units 0, which would end the text before it) around the text.
+    WideString around(search);
+    std::erase(around, WCHAR{0});
+    std::copy(around.begin(), around.end(), buffer.begin() + static_cast<std::ptrdiff_t>(at - std::min(at, around.size())));
+    // Half the time a 0 just in front, which is no end of this text.
+    if (lead % 2 != 0) buffer[at - 1] = 0;
+    std::copy(text.begin(), text.end(), buffer.begin() + static_cast<std::ptrdiff_t>(at));
+    buffer[at + text.size()] = 0;
+    std::copy(around.begin(), around.end(), buffer.begin() + static_cast<std::ptrdiff_t>(at + text.size() + 1));
+    EXPECT_EQ(ready.FoundInTerminated(buffer.data() + at), expected)
+        << "terminated, " << lead << " units into a block, match case " << ready.matchCase() << ", "
+        << Describe(text, search);
+  }
+}
+
 // Every test of text_match on text and search, both widths (the byte one when
 // the text fits), with match case off and on, against the reference. The search
 // text is handed over as the workers hand it: folded unless match case is on.
@@ -69,6 +97,23 @@ void ExpectAgrees(WideStringView text, WideStringView search) {
       EXPECT_EQ(AsciiTextContains(*bytes, search), expected)
           << "bytes, match case " << searchCase << ", " << Describe(text, search);
     }
+    // The search made ready once, as a scan makes it, under the option and under
+    // the match case given outright.
+    const bool matchCase = searchCase != 0;
+    for (const TextSearch& ready : {TextSearch(search), TextSearch(search, matchCase)}) {
+      ASSERT_EQ(ready.matchCase(), matchCase);
+      EXPECT_EQ(ready.FoundIn(text), expected) << "ready, match case " << searchCase << ", " << Describe(text, search);
+      const std::size_t at = matchCase ? exactAt : ReferenceFind(text, search, CharLowerUnit);
+      EXPECT_EQ(ready.FindIn(text), at) << "ready, match case " << searchCase << ", " << Describe(text, search);
+      if (bytes) {
+        EXPECT_EQ(ready.FoundIn(std::span<const BYTE>(*bytes)), expected)
+            << "ready bytes, match case " << searchCase << ", " << Describe(text, search);
+        EXPECT_EQ(ready.FindIn(std::span<const BYTE>(*bytes)), at)
+            << "ready bytes, match case " << searchCase << ", " << Describe(text, search);
+      }
+    }
+    // A zero-terminated text ends at its first 0.
+    if (text.find(WCHAR{0}) == WideStringView::npos) ExpectTerminatedAgrees(TextSearch(search), text, expected);
   }
 }
 
@@ -158,6 +203,18 @@ TEST(TextMatch, SearchTextsLongerThanTheTextAndEmptyOnes) {
   for (const Case& c : {Case{u"", u""}, Case{u"", u"a"}, Case{u"a", u""}, Case{u"ab", u"abc"},
                         Case{u"Margit", u"margits"}, Case{u"\u212A", u"kk"}}) {
     ExpectAgrees(c.text, c.search);
+  }
+}
+
+TEST(TextMatch, SearchTextsHoldingAUnitZero) {
+  // No text holds a 0 before its end: such a search text is found only where a
+  // text of known length holds the 0 itself.
+  const WideString zeroes[] = {WideString(u"a\0", 2), WideString(u"\0", 1), WideString(u"\0b", 2)};
+  for (const WideString& search : zeroes) {
+    for (const WideString& text : {WideString(u"a"), WideString(u"ab"), WideString(u"Margit and the rest of the words"),
+                                   WideString(u"xa\0by", 5)}) {
+      ExpectAgrees(text, search);
+    }
   }
 }
 
