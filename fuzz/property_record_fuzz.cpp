@@ -4,7 +4,8 @@
 // listed ids (some present, some not), and the buffer's values are read back: each
 // string and blob must point inside the buffer and carry the stored payload. The
 // layout a scan makes straight from the stored bytes must take exactly the records
-// the decoder takes and lay them out byte for byte as the decoded record's layout.
+// the decoder takes and lay them out as the decoded record's layout, with the same
+// bytes wherever a value points.
 // The record is also re-encoded with a value replaced and one deleted, and that
 // must decode again.
 #include <cstdint>
@@ -96,16 +97,31 @@ void CheckWholeLayout(std::span<const BYTE> encoded, const std::optional<std::ve
   std::vector<BYTE> fromBytes(whole.bytesNeeded()), fromDecoded(layout.bytesNeeded());
   whole.Fill(fromBytes.data());
   layout.Fill(fromDecoded.data());
-  const std::size_t valueBytes = layout.count() * sizeof(CEPROPVAL);
   for (std::size_t i = 0; i < layout.count(); ++i) {
     CEPROPVAL a, b;
     std::memcpy(&a, fromBytes.data() + i * sizeof(CEPROPVAL), sizeof a);
     std::memcpy(&b, fromDecoded.data() + i * sizeof(CEPROPVAL), sizeof b);
     if (!SameValue(a, fromBytes.data(), b, fromDecoded.data())) Fail("the whole-record layout lays a value out differently");
-  }
-  if (fromBytes.size() > valueBytes &&
-      std::memcmp(fromBytes.data() + valueBytes, fromDecoded.data() + valueBytes, fromBytes.size() - valueBytes) != 0) {
-    Fail("the whole-record layout writes other data bytes");
+    // The bytes a value points at: a string's units and its terminator, a
+    // blob's bytes. What a layout leaves in the padding after them is
+    // unspecified.
+    const BYTE* data = nullptr;
+    std::size_t bytes = 0;
+    switch (TypeFromPropertyId(b.propid)) {
+      case CEVT_LPWSTR:
+        data = reinterpret_cast<const BYTE*>(b.val.lpwstr);
+        bytes = (*stored)[i].payload.size() + sizeof(WCHAR);
+        break;
+      case CEVT_BLOB:
+        data = b.val.blob.lpb;
+        bytes = b.val.blob.dwCount;
+        break;
+      default:
+        break;
+    }
+    if (bytes == 0) continue;
+    const std::size_t offset = static_cast<std::size_t>(data - fromDecoded.data());
+    if (std::memcmp(fromBytes.data() + offset, data, bytes) != 0) Fail("the whole-record layout writes other data bytes");
   }
 }
 
