@@ -2,7 +2,6 @@
 #include "find/engine/record_scan.h"
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "find/engine/ordered_spread.h"
@@ -31,7 +30,6 @@ constexpr std::size_t IdsReadShare = 5;
 
 // What one stretch leaves besides its hits.
 struct StretchOutcome {
-  std::unique_ptr<RecordDigests> digests;
   DWORD unreadable = 0;
   // Read by a helper from another state of the store: read again by the caller.
   bool stale = false;
@@ -44,16 +42,16 @@ unsigned RecordScanThreads(std::size_t records, unsigned processors) {
 }
 
 bool ScanDatabaseSpread(const RecordSearchContext& context, HANDLE database, CEOID databaseId,
-                        WideStringView searchText, RecordHitList& hits, RecordDigests* digests,
-                        DWORD* unreadableCount, unsigned processors) {
+                        WideStringView searchText, RecordHitList& hits, DWORD* unreadableCount,
+                        unsigned processors) {
   DatabaseStamp stamp;
   if (IsMissingDatabase(database) || !ReadDatabaseStamp(databaseId, stamp) || stamp.records == 0) {
-    return ScanDatabase(context, database, databaseId, searchText, hits, digests, unreadableCount);
+    return ScanDatabase(context, database, databaseId, searchText, hits, nullptr, unreadableCount);
   }
   const ScanThreadsClaim self(1);
   const unsigned threads = RecordScanThreads(stamp.records, processors);
   if (threads <= 1 || ScanThreadsClaim::Running() + (threads - 1) > MostScanThreads) {
-    return ScanDatabase(context, database, databaseId, searchText, hits, digests, unreadableCount);
+    return ScanDatabase(context, database, databaseId, searchText, hits, nullptr, unreadableCount);
   }
   const SearchSwitches switches = CurrentSearchSwitches();
   // The calling thread reads the last stretch: its seek there reads the ids of
@@ -70,18 +68,11 @@ bool ScanDatabaseSpread(const RecordSearchContext& context, HANDLE database, CEO
   const auto stretchOf = [&](std::size_t stretch) {
     return RecordStretch{.first = boundary(stretch), .count = boundary(stretch + 1) - boundary(stretch)};
   };
-  // Each stretch keeps its digests apart, within its share of the budget, and
-  // the set takes them over in store order.
   std::vector<StretchOutcome> outcomes(threads);
   const auto read = [&](std::size_t stretchIndex, HANDLE handle, bool keepForSeeks, UnitHits& out) {
     StretchOutcome& outcome = outcomes[stretchIndex];
-    const RecordStretch stretch = stretchOf(stretchIndex);
-    if (digests) {
-      outcome.digests = std::make_unique<RecordDigests>(digests->stamp(), digests->options(),
-                                                        digests->budget() / stamp.records * stretch.count);
-    }
-    out.cut = !ScanDatabaseStretch(context, handle, stretch, searchText, switches, keepForSeeks, out.hits,
-                                   outcome.digests.get(), &outcome.unreadable);
+    out.cut = !ScanDatabaseStretch(context, handle, stretchOf(stretchIndex), searchText, switches, keepForSeeks,
+                                   out.hits, nullptr, &outcome.unreadable);
   };
   // Unit 0, the calling thread's, is the last stretch; unit u the stretch u - 1.
   std::vector<UnitHits> units = SpreadUnits(threads, threads, [&](std::size_t unit, UnitHits& out) {
@@ -106,12 +97,8 @@ bool ScanDatabaseSpread(const RecordSearchContext& context, HANDLE database, CEO
     if (outcomes[stretch].stale) read(stretch, database, true, units[stretch]);
   }
 
-  for (std::size_t stretch = 0; stretch < units.size(); ++stretch) {
-    StretchOutcome& outcome = outcomes[stretch];
-    if (unreadableCount) *unreadableCount += outcome.unreadable;
-    if (!digests || !outcome.digests) continue;
-    const RecordDigests::Absorbed moved = digests->Absorb(std::move(*outcome.digests));
-    for (RecordHit& hit : units[stretch].hits) hit.digest = moved.Where(hit.digest);
+  if (unreadableCount) {
+    for (const StretchOutcome& outcome : outcomes) *unreadableCount += outcome.unreadable;
   }
   if (!JoinUnitHits(units, hits)) return false;
   return !hits.empty();

@@ -2,9 +2,10 @@
 // a record costs a store read and a walk of its values, and each thread does
 // both on its own connection to the store, so a scan of a large database hands
 // one stretch of it, in store order, to each of its threads (see
-// RecordScanThreads) and joins the hits back in store order: the same hits,
-// match flags and digests as ScanDatabase finds on one thread. A small database
-// stays on the calling thread.
+// RecordScanThreads) and joins the hits back in store order: the same hits and
+// match flags as ScanDatabase finds on one thread. A small database stays on
+// the calling thread. It is the scan of a find, whose level is posted at once
+// and dropped, so it keeps no digests.
 //
 // Every stretch is read from the state of the store that the calling thread
 // sees (its request's snapshot): a helper reads its stretch on a handle and a
@@ -24,7 +25,6 @@
 
 #include <cstddef>
 
-#include "find/records/record_digests.h"
 #include "find/records/record_hit.h"
 #include "find/records/record_match.h"
 #include "platform/object_store.h"
@@ -34,9 +34,7 @@
 // records on a machine with that many processors.
 unsigned RecordScanThreads(std::size_t records, unsigned processors);
 
-// ScanDatabase (same arguments and answer) on RecordScanThreads(records,
+// ScanDatabase without digests (same answer) on RecordScanThreads(records,
 // processors) threads. database is the caller's handle, open with auto-advance.
-// digests, when given, receives the digests of every stretch, within its budget.
 bool ScanDatabaseSpread(const RecordSearchContext& context, HANDLE database, CEOID databaseId,
-                        WideStringView searchText, RecordHitList& hits, RecordDigests* digests,
-                        DWORD* unreadableCount, unsigned processors);
+                        WideStringView searchText, RecordHitList& hits, DWORD* unreadableCount, unsigned processors);

@@ -38,8 +38,18 @@ void RecordMatcherOps::Scan(SearchLevel& level, bool forFind) {
     digests = std::make_shared<RecordDigests>(stamp, CurrentDigestOptions());
   }
   unread_.items = 0;
-  ScanDatabaseSpread(MakeRecordSearchContext(context_), database_, databaseId_, level.text, level.hits, digests.get(),
-                     &unread_.items, std::thread::hardware_concurrency());
+  const RecordSearchContext search = MakeRecordSearchContext(context_);
+  // Only a find's scan is spread: its level is posted at once and dropped. A
+  // level scanned while the user types is kept for the keystrokes and the tap
+  // after them, and the tap builds its rows from the records this thread kept
+  // as it scanned (those of a helper's stretch would be read again), with no
+  // helper's connection and cache held meanwhile.
+  if (forFind) {
+    ScanDatabaseSpread(search, database_, databaseId_, level.text, level.hits, &unread_.items,
+                       std::thread::hardware_concurrency());
+  } else {
+    ScanDatabase(search, database_, databaseId_, level.text, level.hits, digests.get(), &unread_.items);
+  }
   if (digests && digests->Bytes() != 0) level.digests = std::move(digests);
 }
 

@@ -140,22 +140,6 @@ std::uint32_t RecordDigests::Add(std::span<const CEPROPVAL> values) {
   return static_cast<std::uint32_t>(at);
 }
 
-RecordDigests::Absorbed RecordDigests::Absorb(RecordDigests&& other) {
-  Absorbed absorbed;
-  absorbed.shift_ = chunks_.size() * kChunkBytes;
-  // The budget counts whole chunks, as Add does; positions must stay below kNone.
-  const std::size_t room = std::min(budget_, std::size_t{kNone}) / kChunkBytes;
-  const std::size_t taken = std::min(other.chunks_.size(), room > chunks_.size() ? room - chunks_.size() : 0);
-  absorbed.end_ = taken * kChunkBytes;
-  for (std::size_t chunk = 0; chunk < taken; ++chunk) chunks_.push_back(std::move(other.chunks_[chunk]));
-  // Digests added after go on in the last chunk taken, unless some were left
-  // behind: then the budget is spent.
-  if (taken != 0) usedInLastChunk_ = taken == other.chunks_.size() ? other.usedInLastChunk_ : kChunkBytes;
-  other.chunks_.clear();
-  other.usedInLastChunk_ = kChunkBytes;
-  return absorbed;
-}
-
 RecordDigests::Reader RecordDigests::Read(std::uint32_t at) const {
   return Reader(chunks_[at / kChunkBytes].get() + at % kChunkBytes);
 }

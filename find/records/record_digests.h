@@ -73,34 +73,12 @@ class RecordDigests {
     return stamp_ == now && options_ == options;
   }
   const DigestOptions& options() const { return options_; }
-  const DatabaseStamp& stamp() const { return stamp_; }
-  std::size_t budget() const { return budget_; }
   // The bytes the digests take.
   std::size_t Bytes() const { return chunks_.size() * kChunkBytes; }
 
   // Keeps the digest of a record's values; returns where it lies, or kNone when
   // it is not kept (too large, or the budget is spent).
   std::uint32_t Add(std::span<const CEPROPVAL> values);
-
-  // Where the digests of a set taken over by Absorb lie now.
-  class Absorbed {
-   public:
-    // The new place of a digest that lay at at in the set taken over; kNone for
-    // kNone and for a digest the budget left behind.
-    std::uint32_t Where(std::uint32_t at) const {
-      return at == kNone || at >= end_ ? kNone : static_cast<std::uint32_t>(at + shift_);
-    }
-
-   private:
-    friend class RecordDigests;
-    std::size_t shift_ = 0;
-    std::size_t end_ = 0;  // the digests at and past this place were left behind
-  };
-  // Takes over the digests of another set of the same scan (made under the same
-  // stamp and options, such as a stretch read on another thread), as far as
-  // this set's budget allows; other is left empty. The digests the set already
-  // holds stay where they are.
-  Absorbed Absorb(RecordDigests&& other);
 
   // Hands out the values of one digest in order.
   class Reader {

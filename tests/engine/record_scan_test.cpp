@@ -1,6 +1,6 @@
 // The record database scan spread over threads, against the scan on one thread
-// over the same real database: the same hits with the same match flags and
-// digests, damaged records stepped over and counted once, a writer's commit after
+// over the same real database: the same hits with the same match flags,
+// damaged records stepped over and counted once, a writer's commit after
 // the caller's view never seen, and a stop that leaves the hits found before it.
 #include "find/engine/record_scan.h"
 
@@ -17,7 +17,6 @@
 #include "find/engine/ordered_spread.h"
 #include "find/records/category_table.h"
 #include "find/records/property_ids.h"
-#include "find/records/record_digests.h"
 #include "find/records/record_store.h"
 #include "find/records/text_match.h"
 #include "find/settings/find_options.h"
@@ -29,32 +28,12 @@ using records_test::ScopedSearchOptions;
 using records_test::TestDatabase;
 using records_test::Values;
 
-// What a hit says, without where its digest lies.
+// What a hit says.
 using HitSummary = std::tuple<CEOID, DWORD, LONG>;
 std::vector<HitSummary> Summaries(const RecordHitList& hits) {
   std::vector<HitSummary> out;
   for (const RecordHit& hit : hits) out.emplace_back(hit.recordId, hit.matchFlags, hit.recurring);
   return out;
-}
-
-// Everything a digest holds, as bytes.
-std::string DigestBytes(const RecordDigests& digests, std::uint32_t at) {
-  std::string bytes;
-  RecordDigests::Reader reader = digests.Read(at);
-  DigestValue value;
-  while (reader.Next(value)) {
-    bytes += static_cast<char>(value.role);
-    if (IsTextRole(value.role)) {
-      const std::size_t unitBytes = value.text.narrow ? 1 : 2;
-      bytes.append(reinterpret_cast<const char*>(value.text.units), value.text.length * unitBytes);
-    } else if (value.role == ValueRole::Recurring) {
-      bytes += std::to_string(value.recurring);
-    } else {
-      bytes.append(reinterpret_cast<const char*>(value.blob), value.blobLength);
-    }
-    bytes += '|';
-  }
-  return bytes;
 }
 
 // A contacts database large enough to be spread, of every kind of match.
@@ -82,7 +61,7 @@ class SpreadScanTest : public records_test::RecordSearchTestBase {
           values.Text(PropertyId::FileAs, u"Dora " + number).TextBlob(PropertyId::Notes, "met ann at the hotel");
           break;
         case 4:
-          values.Text(PropertyId::FileAs, u"\u00c5sa Holm " + number);  // a wide text in the digests
+          values.Text(PropertyId::FileAs, u"\u00c5sa Holm " + number);  // a wide text
           break;
         default:
           values.Text(PropertyId::FileAs, u"Eve " + number);
@@ -100,21 +79,17 @@ class SpreadScanTest : public records_test::RecordSearchTestBase {
     RecordHitList hits;
     DWORD unreadable = 0;
   };
-  Scan OneThread(WideStringView typed, RecordDigests* digests = nullptr) {
+  Scan OneThread(WideStringView typed) {
     Scan scan;
-    scan.found = ScanDatabase(context_, database_.get(), databaseId_, Folded(typed), scan.hits, digests, &scan.unreadable);
+    scan.found =
+        ScanDatabase(context_, database_.get(), databaseId_, Folded(typed), scan.hits, nullptr, &scan.unreadable);
     return scan;
   }
-  Scan Spread(WideStringView typed, RecordDigests* digests = nullptr) {
+  Scan Spread(WideStringView typed) {
     Scan scan;
-    scan.found = ScanDatabaseSpread(context_, database_.get(), databaseId_, Folded(typed), scan.hits, digests,
+    scan.found = ScanDatabaseSpread(context_, database_.get(), databaseId_, Folded(typed), scan.hits,
                                     &scan.unreadable, kProcessors);
     return scan;
-  }
-  DatabaseStamp Stamp() const {
-    DatabaseStamp stamp;
-    EXPECT_TRUE(ReadDatabaseStamp(databaseId_, stamp));
-    return stamp;
   }
 
   std::vector<CEOID> ids_;
@@ -280,57 +255,4 @@ TEST_F(SpreadScanTest, AStopEndsEveryThreadAndKeepsTheHitsBeforeIt) {
   }
   EXPECT_TRUE(cutShort) << "no stop landed while the threads were reading";
   cancelled_ = 0;
-}
-
-// The digests of a keystroke's scan: every hit keeps the digest one thread
-// keeps for it, and re-tests on them answer as re-tests on the records do.
-TEST_F(SpreadScanTest, EveryHitKeepsTheDigestOneThreadKeeps) {
-  ScopedSearchOptions options(SearchTypeFieldsAndNotes, 0);
-  const DigestOptions digestOptions = CurrentDigestOptions();
-  RecordDigests oneDigests(Stamp(), digestOptions);
-  RecordDigests spreadDigests(Stamp(), digestOptions);
-  const Scan one = OneThread(u"a", &oneDigests);
-  const Scan spread = Spread(u"a", &spreadDigests);
-  ASSERT_TRUE(Summaries(spread.hits) == Summaries(one.hits));
-  ASSERT_GT(spread.hits.size(), 10000u);
-
-  const DigestSearch longer(Folded(u"ann 1"), digestOptions.matchCase);
-  for (std::size_t i = 0; i < spread.hits.size(); ++i) {
-    const RecordHit& hit = spread.hits[i];
-    ASSERT_NE(hit.digest, RecordDigests::kNone) << hit.recordId;
-    ASSERT_NE(one.hits[i].digest, RecordDigests::kNone) << hit.recordId;
-    EXPECT_EQ(DigestBytes(spreadDigests, hit.digest), DigestBytes(oneDigests, one.hits[i].digest)) << hit.recordId;
-    RecordHit fromDigest;
-    RecordHit fromRecord;
-    const bool onDigest = RetestDigest(context_, spreadDigests, hit, Folded(u"ann 1"), longer, fromDigest);
-    const bool onRecord =
-        RetestRecord(context_, database_.get(), databaseId_, hit.recordId, Folded(u"ann 1"), &fromRecord);
-    ASSERT_EQ(onDigest, onRecord) << hit.recordId;
-    if (onDigest) {
-      EXPECT_EQ(fromDigest.matchFlags, fromRecord.matchFlags);
-    }
-  }
-  quorix::ForgetKeptRecords();
-}
-
-// A budget too small for all the digests: the set stays within it, and each
-// digest kept is that hit's own.
-TEST_F(SpreadScanTest, DigestsStayWithinTheBudget) {
-  ScopedSearchOptions options(SearchTypeFieldsAndNotes, 0);
-  const DigestOptions digestOptions = CurrentDigestOptions();
-  constexpr std::size_t kBudget = std::size_t{256} << 10;
-  RecordDigests oneDigests(Stamp(), digestOptions);
-  RecordDigests spreadDigests(Stamp(), digestOptions, kBudget);
-  const Scan one = OneThread(u"a", &oneDigests);
-  const Scan spread = Spread(u"a", &spreadDigests);
-  ASSERT_TRUE(Summaries(spread.hits) == Summaries(one.hits));
-  EXPECT_LE(spreadDigests.Bytes(), kBudget);
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < spread.hits.size(); ++i) {
-    if (spread.hits[i].digest == RecordDigests::kNone) continue;
-    ++kept;
-    EXPECT_EQ(DigestBytes(spreadDigests, spread.hits[i].digest), DigestBytes(oneDigests, one.hits[i].digest));
-  }
-  EXPECT_GT(kept, 0u);
-  EXPECT_LT(kept, spread.hits.size());
 }
