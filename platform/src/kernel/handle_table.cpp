@@ -28,8 +28,14 @@ struct TablePart {
   std::unordered_map<std::uintptr_t, std::shared_ptr<KernelObject>> objects;
 };
 
-// The next handle value; values are never reused.
-std::atomic<std::uintptr_t> g_nextHandle{kFirstHandle};
+// The next handle value; values are never reused. Every open moves it, from
+// several threads at once while the notes are searched, so it has a cache line
+// to itself: whatever the linker put beside it would be fetched again by every
+// thread that reads it after each open.
+struct alignas(64) NextHandle {
+  std::atomic<std::uintptr_t> value{kFirstHandle};
+};
+NextHandle g_nextHandle;
 
 TablePart& PartOf(std::uintptr_t value) {
   // Never destroyed: threads still running at exit may close handles.
@@ -58,7 +64,7 @@ void CountClose(std::uintptr_t value) { CloseCountOf(value).closes.fetch_add(1, 
 constinit std::array<handle_parts::CloseCount, kTableParts> handle_parts::g_closeCounts{};
 
 HANDLE RegisterHandle(std::shared_ptr<KernelObject> object) {
-  const std::uintptr_t value = g_nextHandle.fetch_add(kHandleStep, std::memory_order_relaxed);
+  const std::uintptr_t value = g_nextHandle.value.fetch_add(kHandleStep, std::memory_order_relaxed);
   TablePart& table = PartOf(value);
   std::lock_guard lock(table.mutex);
   table.objects.emplace(value, std::move(object));
