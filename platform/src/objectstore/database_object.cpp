@@ -232,14 +232,12 @@ std::shared_ptr<Store> SharedCurrentStore() {
 }
 
 bool DatabaseObject::WindowCurrent(const Connection& connection, std::int64_t dataVersion) const {
-  return windowWrites_ == store_->writes.load(std::memory_order_acquire) && windowConnection_ == connection.serial() &&
-         windowDataVersion_ == dataVersion;
+  return WindowFrom(connection) && windowDataVersion_ == dataVersion;
 }
 
 std::optional<RecordView> DatabaseObject::KeptInPlace(const Connection& connection) {
   if (inPlace_ && static_cast<std::int64_t>(inPlace_->oid) == cursor_ &&
-      inPlaceGeneration_ == connection.keptGeneration() && windowConnection_ == connection.serial() &&
-      windowWrites_ == store_->writes.load(std::memory_order_acquire)) {
+      inPlaceGeneration_ == connection.keptGeneration() && WindowFrom(connection)) {
     return inPlace_;
   }
   return std::nullopt;
@@ -248,8 +246,7 @@ std::optional<RecordView> DatabaseObject::KeptInPlace(const Connection& connecti
 std::optional<RecordView> DatabaseObject::CurrentFromStore(Connection& connection) {
   if (auto kept = KeptInPlace(connection)) return kept;
   inPlace_.reset();
-  if (windowWrites_ != store_->writes.load(std::memory_order_acquire) || windowConnection_ != connection.serial() ||
-      !WindowCovers(cursor_)) {
+  if (!WindowFrom(connection) || !WindowCovers(cursor_)) {
     Refill(connection);
   }
   auto record = InWindow();

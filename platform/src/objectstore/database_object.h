@@ -225,8 +225,7 @@ class DatabaseObject : public kernel::KernelObject {
     // A scan reads record after record from a window that is still current:
     // that read is answered here, without a call.
     if (!inPlace_ && windowNext_ < window_.size() && cursor_ >= windowFirst_ &&
-        window_.IsFirstAtLeast(windowNext_, cursor_) && windowConnection_ == connection.serial() &&
-        windowWrites_ == store_->writes.load(std::memory_order_acquire)) {
+        window_.IsFirstAtLeast(windowNext_, cursor_) && WindowFrom(connection)) {
       return window_[windowNext_++];
     }
     return CurrentFromStore(connection);
@@ -274,6 +273,11 @@ class DatabaseObject : public kernel::KernelObject {
 
   // Current when the record at the position is not the window's next one.
   std::optional<RecordView> CurrentFromStore(Connection& connection);
+  // The window (and a record kept in place) was read on this connection, and
+  // this process has written nothing since.
+  bool WindowFrom(const Connection& connection) const {
+    return windowConnection_ == connection.serial() && windowWrites_ == store_->writes.load(std::memory_order_acquire);
+  }
   bool WindowCurrent(const Connection& connection, std::int64_t dataVersion) const;
   // The window's record at or after position hint that is record, kept for
   // the seeks by id after it; true when it is not there or was kept.
