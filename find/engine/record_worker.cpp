@@ -73,7 +73,7 @@ bool RecordMatcherOps::Recheck(const WideString& text, RecordHit& hit) {
   RecordHit retested;
   const RecordSearchContext search = MakeRecordSearchContext(context_);
   const bool matches = retestDigests_ && hit.digest != RecordDigests::kNone
-                           ? RetestDigest(search, *retestDigests_, hit, text, *retestSearch_, retested)
+                           ? RetestDigest(search, *retestDigests_, hit, *retestSearch_, retested)
                            : RetestRecord(search, database_, databaseId_, hit.recordId, text, &retested);
   if (!matches) return false;
   hit.matchFlags = retested.matchFlags;

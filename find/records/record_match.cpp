@@ -299,8 +299,7 @@ bool RetestRecord(const RecordSearchContext& context, HANDLE database, CEOID dat
 }
 
 bool RetestDigest(const RecordSearchContext& context, const RecordDigests& digests, const RecordHit& hit,
-                  WideStringView /*searchText: search holds it*/, const DigestSearch& search,
-                  RecordHit& retested) {
+                  const DigestSearch& search, RecordHit& retested) {
   RecordHit found;
   RecordWalk walk(hit.recordId, found);
   RecordDigests::Reader reader = digests.Read(hit.digest);

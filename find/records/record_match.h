@@ -95,6 +95,6 @@ bool RetestRecord(const RecordSearchContext& context, HANDLE database, CEOID dat
 
 // RetestRecord on the record's digest instead of the record: the same answer
 // while the digests stand for their database (RecordDigests::StandsFor). search
-// is searchText made ready for the digests' match case.
+// is the longer search text made ready for the digests' match case.
 bool RetestDigest(const RecordSearchContext& context, const RecordDigests& digests, const RecordHit& hit,
-                  WideStringView searchText, const DigestSearch& search, RecordHit& retested);
+                  const DigestSearch& search, RecordHit& retested);

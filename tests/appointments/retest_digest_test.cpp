@@ -122,7 +122,7 @@ TEST_F(RetestDigestTest, ADigestAnswersALongerTextAsTheRecordDoes) {
           RecordHit fromStore, fromDigest;
           const bool stored =
               RetestRecord(SearchContext(), database.get(), databaseId, hit.recordId, after, &fromStore);
-          const bool digested = RetestDigest(SearchContext(), digests, hit, after, search, fromDigest);
+          const bool digested = RetestDigest(SearchContext(), digests, hit, search, fromDigest);
           ASSERT_EQ(digested, stored) << label << " record " << hit.recordId;
           if (!stored) {
             ++dropped;
@@ -158,7 +158,7 @@ TEST_F(RetestDigestTest, AStoppedRetestOnADigestReportsNoMatch) {
   ASSERT_TRUE(ScanDatabase(SearchContext(), database.get(), databaseId, u"sy", hits, &digests));
   cancelled_ = 1;
   RecordHit retested;
-  EXPECT_FALSE(RetestDigest(SearchContext(), digests, hits[0], u"syn", DigestSearch(u"syn", false), retested));
+  EXPECT_FALSE(RetestDigest(SearchContext(), digests, hits[0], DigestSearch(u"syn", false), retested));
 }
 
 TEST(RecordDigests, KeepNothingBeyondTheirBudgetOrForAnOversizedRecord) {

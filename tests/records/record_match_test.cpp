@@ -529,7 +529,7 @@ TEST_F(ScanTest, ScansAndRetestsAgreeWithFoldingEachTextOnRandomRecords) {
             << label << " record " << hit.recordId;
         ASSERT_NE(hit.digest, RecordDigests::kNone);
         RecordHit retested;
-        EXPECT_EQ(RetestDigest(context_, digests, hit, longer, search, retested), matches)
+        EXPECT_EQ(RetestDigest(context_, digests, hit, search, retested), matches)
             << "digest, " << label << " record " << hit.recordId;
       }
       // Both answers occur: the longer text drops some hits and keeps others.
